@@ -1,0 +1,50 @@
+#include "engine/files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+std::vector<std::string>& paths() {
+    static std::vector<std::string> p;
+    return p;
+}
+
+bool isSafeName(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
+    std::filesystem::path p(name);
+    for (const auto& part : p) {
+        if (part == "..") return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Files::setSearchPaths(std::vector<std::string> folders) { paths() = std::move(folders); }
+const std::vector<std::string>& Files::searchPaths() { return paths(); }
+
+std::string Files::resolve(const std::string& name) {
+    if (!isSafeName(name)) return {};
+    std::error_code ec;
+    for (const auto& folder : paths()) {
+        std::filesystem::path full = std::filesystem::path(folder) / name;
+        if (std::filesystem::is_regular_file(full, ec)) return full.string();
+    }
+    return {};
+}
+
+bool Files::readAll(const std::string& name, std::string& out) {
+    std::string full = resolve(name);
+    if (full.empty()) return false;
+    std::ifstream in(full, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#include "engine/log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+std::mutex& sinkMutex() {
+    static std::mutex m;
+    return m;
+}
+EventLog::Sink& sink() {
+    static EventLog::Sink s;
+    return s;
+}
+std::atomic<double> gTime{0.0};
+
+}  // namespace
+
+void EventLog::setSink(Sink s) {
+    std::lock_guard lock(sinkMutex());
+    sink() = std::move(s);
+}
+
+void EventLog::setTime(double seconds) { gTime.store(seconds, std::memory_order_relaxed); }
+double EventLog::time() { return gTime.load(std::memory_order_relaxed); }
+
+void EventLog::write(std::string_view category, std::string_view details) {
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "t=%.3f ", time());
+    std::string line = stamp;
+    line.append(category);
+    if (!details.empty()) {
+        line.push_back(' ');
+        line.append(details);
+    }
+    std::lock_guard lock(sinkMutex());
+    if (sink()) {
+        sink()(line);
+    } else if (category == "warn") {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+}  // namespace engine

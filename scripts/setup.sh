@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs every Debian package the game, its tools and its tests need. Safe to run again.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build pkg-config clang-format git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libpixman-1-dev libstb-dev libfreetype-dev libpugixml-dev zlib1g-dev libpng-dev
+  libsqlite3-dev libsdl2-dev libsdl2-mixer-dev libmp3lame-dev lame
+  openjdk-17-jdk-headless fonts-dejavu-core
+  xvfb xauth xdotool
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  echo "setup: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
+fi
