@@ -23,8 +23,12 @@ bool isSafeName(const std::string& name) {
 
 }  // namespace
 
-void Files::setSearchPaths(std::vector<std::string> folders) { paths() = std::move(folders); }
-const std::vector<std::string>& Files::searchPaths() { return paths(); }
+void Files::setSearchPaths(std::vector<std::string> folders) {
+    paths() = std::move(folders);
+}
+const std::vector<std::string>& Files::searchPaths() {
+    return paths();
+}
 
 std::string Files::resolve(const std::string& name) {
     if (!isSafeName(name)) return {};

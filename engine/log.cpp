@@ -24,8 +24,12 @@ void EventLog::setSink(Sink s) {
     sink() = std::move(s);
 }
 
-void EventLog::setTime(double seconds) { gTime.store(seconds, std::memory_order_relaxed); }
-double EventLog::time() { return gTime.load(std::memory_order_relaxed); }
+void EventLog::setTime(double seconds) {
+    gTime.store(seconds, std::memory_order_relaxed);
+}
+double EventLog::time() {
+    return gTime.load(std::memory_order_relaxed);
+}
 
 void EventLog::write(std::string_view category, std::string_view details) {
     char stamp[48];

@@ -10,7 +10,7 @@
 namespace engine {
 
 class KeyValueStore {
-public:
+  public:
     enum class Type { Integer, Boolean };
     struct Entry {
         std::string key;
@@ -19,31 +19,48 @@ public:
     };
 
     // Opens the store at `path`, creating it and its folder when missing. With `fresh` the
-    // installation starts empty (the old file is moved aside, never deleted). A corrupt or
-    // unreadable file is moved aside with its -wal and -shm companions, with one `warn`
-    // line, and the store starts from defaults. Never fails: at worst it lives in memory.
+    // installation starts empty (the old file is moved aside to PATH.fresh-N, never deleted).
+    // A corrupt or unreadable file is moved aside to PATH.corrupt-N with its -wal and -shm
+    // companions, with one `warn` line, and the store starts from defaults. Never fails: when
+    // no file can be used at all it lives in memory, with a `warn` line saying so.
     static std::unique_ptr<KeyValueStore> open(const std::string& path, bool fresh = false);
     // An in-memory store for tests that need no file.
     static std::unique_ptr<KeyValueStore> inMemory();
+    // Commits writes still pending, so a store dropped without a flush loses nothing.
     ~KeyValueStore();
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
 
+    // Reads come from memory and never touch the file. A key is read whatever type it was
+    // written as: an integer read as a boolean is true when non-zero, a boolean read as an
+    // integer is 0 or 1.
     int getInteger(const std::string& key, int defaultValue = 0) const;
     bool getBool(const std::string& key, bool defaultValue = false) const;
     // Writes go to memory at once (logged "store set KEY VALUE") and to disk at the next flush.
+    // The key takes the type of its last write.
     void setInteger(const std::string& key, int value);
     void setBool(const std::string& key, bool value);
-    // Commits every pending write in one transaction (logged "store flush").
+    // Commits every pending write in one transaction (logged "store flush"). When the commit
+    // fails the writes stay pending for the next flush and a `warn` line says so.
     void flush();
 
     // Every key, sorted by name, for `dump store`.
     std::vector<Entry> entries() const;
+    // The file behind the store; empty for a store made by inMemory().
     const std::string& path() const { return path_; }
+    // False when the store lives in memory only (inMemory(), or no file could be used).
+    bool persistent() const;
 
-    // The process-wide store the game uses; set once at start-up.
+    // The per-user file: $XDG_DATA_HOME/duskfell_makeover/store.sqlite, else
+    // $HOME/.local/share/duskfell_makeover/store.sqlite.
+    static std::string defaultPath();
+
+    // The process-wide store the game uses; set once at start-up, before other threads use
+    // it. Without one, shared() makes an in-memory store on first use.
     static KeyValueStore& shared();
     static void setShared(std::unique_ptr<KeyValueStore> store);
 
-private:
+  private:
     KeyValueStore();
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,0 +1,213 @@
+#include "engine/director.h"
+
+#include <cstdio>
+#include <random>
+
+#include "engine/log.h"
+
+namespace engine {
+
+void View::setDesignResolutionSize(float w, float h, ResolutionPolicy) {
+    design_ = {w, h};
+}
+
+Vec2 View::pixelsToDesign(float px, float py) const {
+    float sx = frame_.width > 0 ? design_.width / frame_.width : 1;
+    float sy = frame_.height > 0 ? design_.height / frame_.height : 1;
+    return {px * sx, design_.height - py * sy};
+}
+
+// Never destroyed: nodes still alive at exit must find their managers.
+Director& Director::instance() {
+    static Director* director = new Director;
+    return *director;
+}
+
+void Director::setView(std::unique_ptr<View> view) {
+    view_ = std::move(view);
+}
+
+Size Director::getWinSize() const {
+    return view_ ? view_->designResolutionSize() : Size{1024, 768};
+}
+
+float Director::transitionProgress() const {
+    if (!transition_.active || transition_.duration <= 0) return 1;
+    return float(std::min(1.0, transition_.elapsed / transition_.duration));
+}
+
+void Director::enterScene(Scene* scene) {
+    scene->onEnter();
+}
+
+void Director::leaveScene(RefPtr<Scene>& scene) {
+    if (!scene) return;
+    Scene* s = scene.get();
+    s->onExit();
+    s->cleanup();
+    // Keep it alive until the frame ends: callbacks further up the stack may still hold it.
+    s->retain();
+    s->autorelease();
+    scene = RefPtr<Scene>();
+}
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) return;
+    if (running_) {
+        replaceScene(scene);
+        return;
+    }
+    running_ = RefPtr<Scene>(scene);
+    enterScene(scene);
+    EventLog::write("scene", scene->className());
+}
+
+void Director::replaceScene(Scene* scene, TransitionKind kind, float duration) {
+    if (!scene) return;
+    char detail[64];
+    switch (kind) {
+        case TransitionKind::None:
+            std::snprintf(detail, sizeof detail, "none");
+            break;
+        case TransitionKind::Fade:
+            std::snprintf(detail, sizeof detail, "fade %g", duration);
+            break;
+        case TransitionKind::RadialClockwise:
+            std::snprintf(detail, sizeof detail, "radial %g", duration);
+            break;
+    }
+    EventLog::write("replace", scene->className() + " " + detail);
+    pending_.push_back({RefPtr<Scene>(scene), kind, duration});
+}
+
+void Director::queueTouch(EventDispatcher::Phase phase, Vec2 point) {
+    input_.push_back({false, phase, point, KeyCode::Other, false});
+}
+
+void Director::queueKey(KeyCode key, bool pressed) {
+    input_.push_back({true, EventDispatcher::Phase::Began, {}, key, pressed});
+}
+
+void Director::processInput() {
+    while (!input_.empty()) {
+        InputEvent e = input_.front();
+        input_.pop_front();
+        if (transition_.active || !running_) continue;
+        // Handlers may replace the scene; the old one stays valid until the frame ends.
+        Scene* scene = running_.get();
+        if (e.isKey)
+            dispatcher_.dispatchKey(scene, e.key, e.pressed);
+        else
+            dispatcher_.dispatchTouch(scene, e.phase, e.point);
+    }
+}
+
+void Director::finishTransition() {
+    if (!transition_.active) return;
+    transition_.active = false;
+    leaveScene(running_);
+    running_ = next_;
+    next_ = RefPtr<Scene>();
+    EventLog::write("scene", running_->className());
+}
+
+void Director::processSceneChange() {
+    if (pending_.empty()) return;
+    // The latest request wins; a transition still playing ends at once.
+    PendingReplace req = std::move(pending_.back());
+    pending_.clear();
+    finishTransition();
+    dispatcher_.cancelTouch();
+    if (req.kind == TransitionKind::None || req.duration <= 0 || !running_) {
+        leaveScene(running_);
+        running_ = req.scene;
+        enterScene(running_.get());
+        EventLog::write("scene", running_->className());
+        return;
+    }
+    next_ = req.scene;
+    transition_ = {true, req.kind, req.duration, 0};
+    enterScene(next_.get());
+}
+
+void Director::mainLoop(double dt) {
+    if (!animating_) return;
+    scheduler_.beginFrame();
+    EventLog::setTime(time_);
+    processInput();
+    scheduler_.update(float(dt));
+    actions_.update(float(dt));
+    if (transition_.active) {
+        transition_.elapsed += dt;
+        if (transition_.elapsed + 1e-6 >= transition_.duration) finishTransition();
+    }
+    processSceneChange();
+    ReleasePool::instance().drain();
+    ++frames_;
+    time_ += dt;
+    EventLog::setTime(time_);
+    if (frameHook_) frameHook_();
+}
+
+void Director::reset() {
+    pending_.clear();
+    input_.clear();
+    transition_ = {};
+    if (next_) leaveScene(next_);
+    leaveScene(running_);
+    scheduler_.clear();
+    actions_.clear();
+    dispatcher_.clear();
+    ReleasePool::instance().drain();
+    scheduler_ = Scheduler();
+    time_ = 0;
+    frames_ = 0;
+    animating_ = true;
+    frameHook_ = nullptr;
+    EventLog::setTime(0);
+}
+
+namespace {
+Application* gApplication = nullptr;
+GLContextAttrs gAttrs;
+std::string gLanguage = "en";
+std::mt19937& rng() {
+    static std::mt19937 r(1);
+    return r;
+}
+}  // namespace
+
+Application::Application() {
+    gApplication = this;
+}
+Application::~Application() {
+    if (gApplication == this) gApplication = nullptr;
+}
+Application* Application::getInstance() {
+    return gApplication;
+}
+void Application::setGLContextAttrs(const GLContextAttrs& attrs) {
+    gAttrs = attrs;
+}
+GLContextAttrs Application::getGLContextAttrs() {
+    return gAttrs;
+}
+
+void Device::setLanguageCode(std::string code) {
+    gLanguage = std::move(code);
+}
+std::string Device::getCurrentLanguageCode() {
+    return gLanguage;
+}
+
+void Random::seed(uint32_t s) {
+    rng().seed(s);
+}
+uint32_t Random::next() {
+    return uint32_t(rng()());
+}
+float Random::unit() {
+    return float(next() >> 8) / float(1u << 24);
+}
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#include "engine/sprite.h"
+
+#include "engine/renderer.h"
+
+namespace engine {
+
+bool Sprite::init() {
+    anchor_ = {0.5f, 0.5f};
+    if (!file_.empty()) setTexture(file_);
+    return true;
+}
+
+std::optional<std::string> Sprite::picture() const {
+    if (file_.empty()) return std::nullopt;
+    return file_;
+}
+
+void Sprite::setTexture(const std::string& file) {
+    file_ = file;
+    texture_ = TextureCache::instance().get(file);
+    setContentSize({float(texture_->width()), float(texture_->height())});
+}
+
+void Sprite::setTexture(std::shared_ptr<Texture> texture) {
+    texture_ = std::move(texture);
+    file_ = texture_ ? texture_->name() : std::string();
+    if (texture_) setContentSize({float(texture_->width()), float(texture_->height())});
+}
+
+void Sprite::draw(Renderer& r, const AffineTransform& world) {
+    if (!texture_ || opacity_ == 0) return;
+    r.drawTexture(*texture_, world, contentSize_, {opacity_, color_, blend_, flipX_, flipY_});
+}
+
+}  // namespace engine
