@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace engine {
@@ -46,6 +47,13 @@ void EventLog::write(std::string_view category, std::string_view details) {
     } else if (category == "warn") {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
+}
+
+void platformLog(std::string_view tag, std::string_view message) {
+    static const bool verbose = std::getenv("DUSKFELL_VERBOSE") != nullptr;
+    if (!verbose) return;
+    std::fprintf(stderr, "D/%.*s: %.*s\n", int(tag.size()), tag.data(), int(message.size()),
+                 message.data());
 }
 
 }  // namespace engine

@@ -23,4 +23,8 @@ class EventLog {
     static void warn(std::string_view text) { write("warn", text); }
 };
 
+// The platform's debug log ("D/TAG: message" on stderr), quiet unless DUSKFELL_VERBOSE is
+// set, so that it never mixes with the event log that tools read.
+void platformLog(std::string_view tag, std::string_view message);
+
 }  // namespace engine

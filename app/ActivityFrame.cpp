@@ -1,0 +1,129 @@
+#include "app/ActivityFrame.h"
+
+#include <string>
+
+#include "app/AdmobHelper.h"
+#include "app/Effects.h"
+#include "engine/audio.h"
+#include "scenes/menus/LevelScreen.h"
+#include "scenes/menus/SettingsPanels.h"
+
+namespace {
+
+using G = ActivityGroup;
+constexpr engine::Vec2 kTopLeftParticles{384, 512};
+constexpr engine::Vec2 kCentreParticles{512, 384};
+
+// clang-format off
+const ActivityFrameInfo kFrames[] = {
+    {1,  "Girl_HandSpa",             G::Treatment,  1, {5, -260},   100000, "Girl_HandSpa_Bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_HandSpa,             &Girl_HandSpa_setting,             nullptr},  // hand spa
+    {2,  "Girl_HandNail_Spa",        G::Treatment,  1, {5, -260},   100000, "Girl_HandNail_Spa_bg_Duskfell.jpg",        kTopLeftParticles, false, false, &Is_Girl_HandNail_Spa,        &Girl_HandNail_Spa_setting,        nullptr},  // nail spa
+    {3,  "Girl_Face_Spa",            G::Treatment,  3, {5, -750},   10000,  "Girl_Face_Spa_bg_Duskfell.jpg",            kTopLeftParticles, false, false, &Is_Girl_Face_Spa,            &Girl_Face_Spa_setting,            nullptr},  // face spa
+    {4,  "Girl_HairSpa",             G::Treatment,  1, {5, -260},   100000, "Girl_HairSpa_bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_HairSpa,             &Girl_HairSpa_setting,             nullptr},  // hair spa
+    {5,  "Girl_FullLegSpa",          G::Treatment,  1, {180, -260}, 100000, "Girl_FullLegSpa_Bg_Duskfell.jpg",          kTopLeftParticles, false, false, &Is_Girl_FullLegSpa,          &Girl_FullLegSpa_setting,          nullptr},  // full-leg spa
+    {6,  "Girl_HandNail_Decoration", G::Decoration, 3, {140, -260}, 1000,   "Girl_HandNail_Decoration_Bg_Duskfell.jpg", kCentreParticles,  true,  true,  &Is_Girl_HandNail_Decoration, &Setting_Girl_HandNail_Decoration, &Girl_HandNail_Decoration_MainTool_clicked},  // nail decoration
+    {7,  "Girl_BackSpa",             G::Treatment,  1, {5, -260},   10000,  "Girl_BackSpa_Bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_BackSpa,             &Girl_BackSpa_setting,             nullptr},  // back spa
+    {8,  "Girl_LegSpa",              G::Treatment,  1, {5, -260},   10000,  "Girl_LegSpa_Bg_Duskfell.jpg",              kTopLeftParticles, false, false, &Is_Girl_LegSpa,              &Girl_LegSpa_setting,              nullptr},  // leg spa
+    {9,  "Girl_MakeUp",              G::Decoration, 1, {140, -260}, 1000,   "Girl_MakeUp_bg_Duskfell.jpg",              kCentreParticles,  true,  true,  &Is_Girl_MakeUp,              &Girl_MakeUp_Setting,              &Girl_MakeUp_MainTool_clicked},  // make-up
+    {10, "Puzzle_View",              G::Puzzle,     3, {5, -260},   1000,   "PuzzleView_bg_Duskfell.jpg",               kTopLeftParticles, false, false, &Is_Puzzle_View,              &Setting_Puzzle_View,              nullptr},  // jigsaw
+    {11, "Shoes_Decoration",         G::Decoration, 3, {140, -360}, 1000,   "Shoes_Decoration_Bg_Duskfell.jpg",         kCentreParticles,  true,  true,  &Is_Shoes_Decoration,         &Setting_Shoes_Decoration,         &Shoes_Decoration_MainTool_clicked},  // shoes
+    {12, "Girl_Purse_Decoration",    G::Decoration, 3, {140, -260}, 1000,   "Girl_Purse_Decoration_Bg_Duskfell.jpg",    kCentreParticles,  true,  true,  &Is_Girl_Purse_Decoration,    &Setting_Girl_Purse_Decoration,    &Girl_Purse_Decoration_MainTool_clicked},  // purse
+    {13, "Girl_DressUp",             G::Decoration, 1, {140, -260}, 1000,   "Girl_DressUp_Bg_Duskfell.jpg",             kCentreParticles,  true,  true,  &Is_Girl_DressUp,             &Setting_Girl_DressUp,             &Girl_DressUp_MainTool_clicked},  // girl dress-up
+    {14, "Room_Cleaning",            G::Treatment,  1, {870, -260}, 10000,  "Room_Cleaning_bg_Duskfell.jpg",            kTopLeftParticles, false, false, &Is_Room_Cleaning,            &Room_Cleaning_setting,            nullptr},  // room cleaning
+    {15, "Room_Decoration",          G::Decoration, 3, {5, -260},   1000,   nullptr,                                    kCentreParticles,  true,  true,  &Is_Room_Decoration,          &Setting_Room_Decoration,          nullptr},  // room decoration
+    {16, "Boy_FaceSpa",              G::Treatment,  3, {5, -260},   100000, "Boy_FaceSpa_view_bg_1_Duskfell.jpg",       kTopLeftParticles, false, false, &Is_Boy_FaceSpa,              &Boy_FaceSpa_setting,              nullptr},  // boy face spa
+    {17, "Boy_Face_DressUp",         G::Decoration, 1, {130, -260}, 1000,   "Boy_Face_DressUp_bg_Duskfell.jpg",         kCentreParticles,  true,  true,  &Is_Boy_Face_DressUp,         &Setting_Boy_Face_DressUp,         &Boy_Face_DressUp_MainTool_clicked},  // boy face dress-up
+    {18, "Boy_DressUp",              G::Decoration, 1, {130, -260}, 1000,   "Boy_DressUp_bg_Duskfell.jpg",              kCentreParticles,  true,  true,  &Is_Boy_DressUp,              &Setting_Boy_DressUp,              &Boy_DressUp_MainTool_clicked},  // boy dress-up
+};
+// clang-format on
+static_assert(std::size(kFrames) == 18);
+
+}  // namespace
+
+const ActivityFrameInfo& FrameInfoForLevel(int level) {
+    if (level < 1 || level > 18) level = 1;
+    return kFrames[level - 1];
+}
+
+ActivityScene::ActivityScene(int level) : info_(FrameInfoForLevel(level)) {}
+
+bool ActivityScene::init() {
+    if (!Layer::init()) return false;
+    setAnchorPoint({0.5f, 1.0f});
+    win_ = WindowFactors::current();
+    if (info_.mainTool) *info_.mainTool = 1;
+
+    setting_panel_open_mode = info_.openMode;
+    Setting_Playarea* panel = Setting_Playarea::create();
+    *info_.panel = panel;
+    if (panel) {
+        panel->setPosition(info_.panelPosition);
+        addChild(panel, info_.panelZ);
+    }
+    *info_.flag = true;
+
+    if (info_.background) {
+        background_ = engine::Sprite::create(info_.background);
+        background_->setScale(win_.sx, win_.sy);
+        background_->setPosition(512 * win_.sx, 384 * win_.sy);
+        addChild(background_, 0);
+    }
+    backgroundParticles_ =
+        AddParticles(this, "Zintha_bg_Duskfell.plist",
+                     {info_.particlePosition.x * win_.sx, info_.particlePosition.y * win_.sy}, 0);
+
+    buildContent();
+
+    auto touch = engine::EventListenerTouchOneByOne::create();
+    touch->setSwallowTouches(false);
+    touch->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
+    touch->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
+    touch->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
+    addEventListener(touch);
+    auto keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [this](engine::KeyCode k, engine::Event* e) { onKeyReleased(k, e); };
+    addEventListener(keys);
+    StartBackKeyPoller(this, &ActivityScene::keyBackClicked1);
+
+    if (info_.lockCheck) schedule(&ActivityScene::Lock_Open);
+    if (info_.decorationButtons) {
+        auto* more = engine::MenuItemImage::create(
+            "More_Duskfell.png", "More_Duskfell.png", [this](engine::Node* s) { MoreGame_clicked(s); });
+        moreGamesMenu_ = engine::Menu::create({more});
+        moreGamesMenu_->setPosition(185 * win_.sx, 250 * win_.sy);
+        addChild(moreGamesMenu_, 100);
+        auto* rate = engine::MenuItemImage::create(
+            "Rate-Us_Duskfell.png", "Rate-Us_Duskfell.png", [this](engine::Node* s) { RateUs_clicked(s); });
+        rateMenu_ = engine::Menu::create({rate});
+        rateMenu_->setPosition(830 * win_.sx, 250 * win_.sy);
+        addChild(rateMenu_, 100);
+    }
+
+    finishBuild();
+
+    std::string event = std::string("DuskfellMakeup_") + info_.className;
+    AdmobHelper::SET_GAME_ANALITICS_METHOD(event.c_str());
+    return true;
+}
+
+void ActivityScene::MoreGame_clicked(engine::Node*) {
+    engine::AudioEngine::shared().playEffect("click_Duskfell.mp3");
+    AdmobHelper::moreGames();
+}
+
+void ActivityScene::RateUs_clicked(engine::Node*) {
+    engine::AudioEngine::shared().playEffect("click_Duskfell.mp3");
+    AdmobHelper::showRatingBarDialog();
+}
+
+void ActivityScene::keyBackClicked1(float) {
+    if (!Is_keyBackClicked) return;
+    Is_keyBackClicked = false;
+    engine::Director::instance().replaceScene(LevelScreen::createScene(),
+                                              engine::TransitionKind::Fade, 0.3f);
+}
+
+void ActivityScene::unfoldSettingPanel() {
+    Setting_Playarea* panel = settingPanel();
+    if (panel && !panel->isOpen()) panel->tapMainButton();
+}

@@ -1,0 +1,78 @@
+// The frame all eighteen activities share: the factories (through DUSKFELL_SCREEN in each
+// class), the opening steps of the build (settings panel, activity flag, background,
+// background particles), the touch and key listeners, the closing steps (the decoration
+// group's per-frame lock check, more-games and rate buttons; the analytics event), the
+// key-released handler that ignores every key, and the back-key poller.
+//
+// Sections: per-activity table · ActivityScene
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "app/GameState.h"
+#include "app/Screen.h"
+#include "app/ViewScaling.h"
+#include "engine/event.h"
+#include "engine/menu.h"
+#include "engine/sprite.h"
+
+// [SECTION] per-activity table
+enum class ActivityGroup { Treatment, Decoration, Puzzle };
+
+struct ActivityFrameInfo {
+    int level;
+    const char* className;
+    ActivityGroup group;
+    int openMode;                           // settings panel unfolds: 1 down, 3 right
+    engine::Vec2 panelPosition;
+    int panelZ;
+    const char* background;                 // null: the activity builds its own
+    engine::Vec2 particlePosition;
+    bool decorationButtons;                 // more-games and rate buttons
+    bool lockCheck;                         // Lock_Open every frame
+    std::atomic<bool>* flag;                // the Is_ variable named after the class
+    Setting_Playarea** panel;               // the activity's settings-panel pointer
+    std::atomic<int32_t>* mainTool;         // decoration group's category, set to 1
+};
+
+// Rows in level order 1..18.
+const ActivityFrameInfo& FrameInfoForLevel(int level);
+
+// [SECTION] ActivityScene
+class ActivityScene : public engine::Layer, public ViewScalingChain<ActivityScene> {
+public:
+    bool init() override;
+
+    // Touch handlers of the activity's one listener (one touch at a time, never swallowing).
+    virtual bool onTouchBegan(engine::Touch*, engine::Event*) { return true; }
+    virtual void onTouchMoved(engine::Touch*, engine::Event*) {}
+    virtual void onTouchEnded(engine::Touch*, engine::Event*) {}
+    void onKeyReleased(engine::KeyCode, engine::Event*) {}
+    // The decoration group's per-frame look at the item-lock keys.
+    virtual void Lock_Open(float) {}
+    void MoreGame_clicked(engine::Node* sender);
+    void RateUs_clicked(engine::Node* sender);
+    // While the host reports a back-key press, go back to the level screen.
+    void keyBackClicked1(float);
+
+    const ActivityFrameInfo& frameInfo() const { return info_; }
+    Setting_Playarea* settingPanel() const { return *info_.panel; }
+    engine::Sprite* background() const { return background_; }
+
+protected:
+    explicit ActivityScene(int level);
+    // The activity's own content, built after the background particles.
+    virtual void buildContent() {}
+    // The activity's last steps, after the listeners and buttons, before the analytics event.
+    virtual void finishBuild() {}
+    // Unfolds the settings panel if it is folded, so its home button is offered.
+    void unfoldSettingPanel();
+
+    const ActivityFrameInfo& info_;
+    WindowFactors win_;
+    engine::Sprite* background_ = nullptr;
+    engine::Node* backgroundParticles_ = nullptr;
+    engine::Menu* moreGamesMenu_ = nullptr;
+    engine::Menu* rateMenu_ = nullptr;
+};

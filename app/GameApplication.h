@@ -1,0 +1,19 @@
+// The application object the engine asks for when the library is loaded: it sets up the
+// view, starts the music, writes the first-run keys and shows the main screen.
+#pragma once
+
+#include "engine/director.h"
+
+class GameApplication : public engine::Application {
+public:
+    void initGLContextAttrs() override;
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+};
+
+// The library's entry point: makes the single application object, replacing any that an
+// earlier call left behind.
+GameApplication* ApplicationEntryPoint();
+// Deletes the application object (shutdown, tests).
+void ApplicationShutdown();

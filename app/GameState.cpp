@@ -1,0 +1,199 @@
+// Storage of the shared game state, and its JSON rendering for the headless driver's state
+// dump. The lists below keep the dump and the reset in the same order as the declarations.
+#include "app/GameState.h"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+int32_t LevelScreen_View_clicked = 0;
+
+std::atomic<bool> Is_Girl_HandSpa{false};
+std::atomic<bool> Is_Girl_HandNail_Spa{false};
+std::atomic<bool> Is_Girl_Face_Spa{false};
+std::atomic<bool> Is_Girl_HairSpa{false};
+std::atomic<bool> Is_Girl_FullLegSpa{false};
+std::atomic<bool> Is_Girl_HandNail_Decoration{false};
+std::atomic<bool> Is_Girl_BackSpa{false};
+std::atomic<bool> Is_Girl_LegSpa{false};
+std::atomic<bool> Is_Girl_MakeUp{false};
+std::atomic<bool> Is_Puzzle_View{false};
+std::atomic<bool> Is_Shoes_Decoration{false};
+std::atomic<bool> Is_Girl_Purse_Decoration{false};
+std::atomic<bool> Is_Girl_DressUp{false};
+std::atomic<bool> Is_Room_Cleaning{false};
+std::atomic<bool> Is_Room_Decoration{false};
+std::atomic<bool> Is_Boy_FaceSpa{false};
+std::atomic<bool> Is_Boy_Face_DressUp{false};
+std::atomic<bool> Is_Boy_DressUp{false};
+
+std::atomic<int32_t> Boy_Face_DressUp_MainTool_clicked{0};
+std::atomic<int32_t> Boy_DressUp_MainTool_clicked{0};
+std::atomic<int32_t> Girl_HandNail_Decoration_MainTool_clicked{0};
+std::atomic<int32_t> Girl_MakeUp_MainTool_clicked{0};
+std::atomic<int32_t> Shoes_Decoration_MainTool_clicked{0};
+std::atomic<int32_t> Girl_Purse_Decoration_MainTool_clicked{0};
+std::atomic<int32_t> Girl_DressUp_MainTool_clicked{0};
+
+std::atomic<int32_t> Boy_Face_DressUp_SubTool_clicked{0};
+std::atomic<int32_t> Boy_DressUp_SubTool_clicked{0};
+std::atomic<int32_t> Girl_HandNail_Decoration_SubTool_clicked{0};
+std::atomic<int32_t> Girl_MakeUp_SubTool_clicked{0};
+std::atomic<int32_t> Shoes_Decoration_SubTool_clicked{0};
+std::atomic<int32_t> Girl_Purse_Decoration_SubTool_clicked{0};
+std::atomic<int32_t> Girl_DressUp_SubTool_clicked{0};
+
+int32_t setting_panel_open_mode = 0;
+
+Setting_Playarea* Girl_HandSpa_setting = nullptr;
+Setting_Playarea* Girl_HandNail_Spa_setting = nullptr;
+Setting_Playarea* Girl_Face_Spa_setting = nullptr;
+Setting_Playarea* Girl_HairSpa_setting = nullptr;
+Setting_Playarea* Girl_FullLegSpa_setting = nullptr;
+Setting_Playarea* Setting_Girl_HandNail_Decoration = nullptr;
+Setting_Playarea* Girl_BackSpa_setting = nullptr;
+Setting_Playarea* Girl_LegSpa_setting = nullptr;
+Setting_Playarea* Girl_MakeUp_Setting = nullptr;
+Setting_Playarea* Setting_Puzzle_View = nullptr;
+Setting_Playarea* Setting_Shoes_Decoration = nullptr;
+Setting_Playarea* Setting_Girl_Purse_Decoration = nullptr;
+Setting_Playarea* Setting_Girl_DressUp = nullptr;
+Setting_Playarea* Room_Cleaning_setting = nullptr;
+Setting_Playarea* Setting_Room_Decoration = nullptr;
+Setting_Playarea* Boy_FaceSpa_setting = nullptr;
+Setting_Playarea* Setting_Boy_Face_DressUp = nullptr;
+Setting_Playarea* Setting_Boy_DressUp = nullptr;
+Baby_setting_panel* Mainscreen_setting = nullptr;
+
+bool is_music_on = true;
+bool Is_Effect_Sound_Playing = false;
+uint32_t Effect_sound = 0;
+int32_t LanguageID = 0;
+std::atomic<bool> Is_keyBackClicked{false};
+float scale_view = 1.0f;
+
+namespace {
+
+using Flag = std::pair<const char*, std::atomic<bool>*>;
+using Tool = std::pair<const char*, std::atomic<int32_t>*>;
+using Panel = std::pair<const char*, Setting_Playarea**>;
+
+const Flag kActivityFlags[] = {
+    {"Is_Girl_HandSpa", &Is_Girl_HandSpa},
+    {"Is_Girl_HandNail_Spa", &Is_Girl_HandNail_Spa},
+    {"Is_Girl_Face_Spa", &Is_Girl_Face_Spa},
+    {"Is_Girl_HairSpa", &Is_Girl_HairSpa},
+    {"Is_Girl_FullLegSpa", &Is_Girl_FullLegSpa},
+    {"Is_Girl_HandNail_Decoration", &Is_Girl_HandNail_Decoration},
+    {"Is_Girl_BackSpa", &Is_Girl_BackSpa},
+    {"Is_Girl_LegSpa", &Is_Girl_LegSpa},
+    {"Is_Girl_MakeUp", &Is_Girl_MakeUp},
+    {"Is_Puzzle_View", &Is_Puzzle_View},
+    {"Is_Shoes_Decoration", &Is_Shoes_Decoration},
+    {"Is_Girl_Purse_Decoration", &Is_Girl_Purse_Decoration},
+    {"Is_Girl_DressUp", &Is_Girl_DressUp},
+    {"Is_Room_Cleaning", &Is_Room_Cleaning},
+    {"Is_Room_Decoration", &Is_Room_Decoration},
+    {"Is_Boy_FaceSpa", &Is_Boy_FaceSpa},
+    {"Is_Boy_Face_DressUp", &Is_Boy_Face_DressUp},
+    {"Is_Boy_DressUp", &Is_Boy_DressUp},
+};
+
+const Tool kToolVariables[] = {
+    {"Boy_Face_DressUp_MainTool_clicked", &Boy_Face_DressUp_MainTool_clicked},
+    {"Boy_DressUp_MainTool_clicked", &Boy_DressUp_MainTool_clicked},
+    {"Girl_HandNail_Decoration_MainTool_clicked", &Girl_HandNail_Decoration_MainTool_clicked},
+    {"Girl_MakeUp_MainTool_clicked", &Girl_MakeUp_MainTool_clicked},
+    {"Shoes_Decoration_MainTool_clicked", &Shoes_Decoration_MainTool_clicked},
+    {"Girl_Purse_Decoration_MainTool_clicked", &Girl_Purse_Decoration_MainTool_clicked},
+    {"Girl_DressUp_MainTool_clicked", &Girl_DressUp_MainTool_clicked},
+    {"Boy_Face_DressUp_SubTool_clicked", &Boy_Face_DressUp_SubTool_clicked},
+    {"Boy_DressUp_SubTool_clicked", &Boy_DressUp_SubTool_clicked},
+    {"Girl_HandNail_Decoration_SubTool_clicked", &Girl_HandNail_Decoration_SubTool_clicked},
+    {"Girl_MakeUp_SubTool_clicked", &Girl_MakeUp_SubTool_clicked},
+    {"Shoes_Decoration_SubTool_clicked", &Shoes_Decoration_SubTool_clicked},
+    {"Girl_Purse_Decoration_SubTool_clicked", &Girl_Purse_Decoration_SubTool_clicked},
+    {"Girl_DressUp_SubTool_clicked", &Girl_DressUp_SubTool_clicked},
+};
+
+const Panel kSettingPanels[] = {
+    {"Girl_HandSpa_setting", &Girl_HandSpa_setting},
+    {"Girl_HandNail_Spa_setting", &Girl_HandNail_Spa_setting},
+    {"Girl_Face_Spa_setting", &Girl_Face_Spa_setting},
+    {"Girl_HairSpa_setting", &Girl_HairSpa_setting},
+    {"Girl_FullLegSpa_setting", &Girl_FullLegSpa_setting},
+    {"Setting_Girl_HandNail_Decoration", &Setting_Girl_HandNail_Decoration},
+    {"Girl_BackSpa_setting", &Girl_BackSpa_setting},
+    {"Girl_LegSpa_setting", &Girl_LegSpa_setting},
+    {"Girl_MakeUp_Setting", &Girl_MakeUp_Setting},
+    {"Setting_Puzzle_View", &Setting_Puzzle_View},
+    {"Setting_Shoes_Decoration", &Setting_Shoes_Decoration},
+    {"Setting_Girl_Purse_Decoration", &Setting_Girl_Purse_Decoration},
+    {"Setting_Girl_DressUp", &Setting_Girl_DressUp},
+    {"Room_Cleaning_setting", &Room_Cleaning_setting},
+    {"Setting_Room_Decoration", &Setting_Room_Decoration},
+    {"Boy_FaceSpa_setting", &Boy_FaceSpa_setting},
+    {"Setting_Boy_Face_DressUp", &Setting_Boy_Face_DressUp},
+    {"Setting_Boy_DressUp", &Setting_Boy_DressUp},
+};
+
+class JsonObject {
+  public:
+    void field(const char* name, const std::string& rendered) {
+        out_ += out_.empty() ? "{\"" : ",\"";
+        out_ += name;
+        out_ += "\":";
+        out_ += rendered;
+    }
+    void field(const char* name, bool value) { field(name, std::string(value ? "true" : "false")); }
+    void field(const char* name, long long value) { field(name, std::to_string(value)); }
+    void field(const char* name, float value) {
+        // JSON has no NaN or infinity; a broken scale shows as null rather than as bad JSON.
+        if (!std::isfinite(value)) return field(name, std::string("null"));
+        char buffer[32];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        field(name, std::string(buffer, result.ptr));
+    }
+    std::string finish() { return out_.empty() ? "{}" : out_ + "}"; }
+
+  private:
+    std::string out_;
+};
+
+}  // namespace
+
+std::string GameStateJson() {
+    JsonObject json;
+    json.field("LevelScreen_View_clicked", static_cast<long long>(LevelScreen_View_clicked));
+    for (const auto& [name, flag] : kActivityFlags) json.field(name, flag->load());
+    for (const auto& [name, tool] : kToolVariables) {
+        json.field(name, static_cast<long long>(tool->load()));
+    }
+    json.field("setting_panel_open_mode", static_cast<long long>(setting_panel_open_mode));
+    for (const auto& [name, panel] : kSettingPanels) {
+        json.field(name, std::string(*panel ? "\"set\"" : "null"));
+    }
+    json.field("Mainscreen_setting", std::string(Mainscreen_setting ? "\"set\"" : "null"));
+    json.field("is_music_on", is_music_on);
+    json.field("Is_Effect_Sound_Playing", Is_Effect_Sound_Playing);
+    json.field("Effect_sound", static_cast<long long>(Effect_sound));
+    json.field("LanguageID", static_cast<long long>(LanguageID));
+    json.field("Is_keyBackClicked", Is_keyBackClicked.load());
+    json.field("scale_view", scale_view);
+    return json.finish();
+}
+
+void ResetGameState() {
+    LevelScreen_View_clicked = 0;
+    for (const auto& entry : kActivityFlags) *entry.second = false;
+    for (const auto& entry : kToolVariables) *entry.second = 0;
+    setting_panel_open_mode = 0;
+    for (const auto& entry : kSettingPanels) *entry.second = nullptr;
+    Mainscreen_setting = nullptr;
+    is_music_on = true;
+    Is_Effect_Sound_Playing = false;
+    Effect_sound = 0;
+    LanguageID = 0;
+    Is_keyBackClicked = false;
+    scale_view = 1.0f;
+}

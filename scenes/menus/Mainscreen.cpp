@@ -1,0 +1,166 @@
+#include "scenes/menus/Mainscreen.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "app/AdmobHelper.h"
+#include "app/Effects.h"
+#include "app/GameState.h"
+#include "app/PersistedKeys.h"
+#include "app/ViewScaling.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "scenes/menus/LanguageSelection.h"
+#include "scenes/menus/LevelScreen.h"
+#include "scenes/menus/SettingsPanels.h"
+
+namespace {
+
+struct DeviceTitle {
+    std::string_view language;
+    int number;
+};
+constexpr DeviceTitle kDeviceTitles[] = {
+    {"pl", 1}, {"zh", 2}, {"en", 3}, {"fr", 4},  {"de", 5},  {"nl", 6},
+    {"ru", 7}, {"pt", 8}, {"hu", 9}, {"ja", 10}, {"es", 11},
+};
+static_assert(std::size(kDeviceTitles) == 11);
+constexpr int kAnyOtherLanguage = 3;
+
+std::string TitlePicture(int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Language_title_%d_Duskfell.png", n);
+    return name;
+}
+
+// Wait, squeeze, hop twice in place, then (for the play button) spin, and grow back.
+std::unique_ptr<engine::RepeatForever> IdleAnimation(bool spin) {
+    using namespace engine::act;
+    if (spin)
+        return repeatForever(sequence(delay(2), scaleTo(1, 0.9f), jumpBy(1, {0, 0}, 20, 2),
+                                      rotateBy(1, 720), scaleTo(1, 1.0f)));
+    return repeatForever(
+        sequence(delay(2), scaleTo(1, 0.9f), jumpBy(1, {0, 0}, 20, 2), scaleTo(1, 1.0f)));
+}
+
+}  // namespace
+
+int TitleLanguageNumber() {
+    int stored = ReadKey(PersistedKeys::set_language);
+    if (stored >= 1 && stored <= 11) return stored;
+    std::string device = engine::Device::getCurrentLanguageCode();
+    for (const auto& row : kDeviceTitles)
+        if (device == row.language) return row.number;
+    return kAnyOtherLanguage;
+}
+
+bool Mainscreen::init() {
+    if (!Layer::init()) return false;
+    WindowFactors win = WindowFactors::current();
+    winSize_ = win.size;
+    setAnchorPoint({0.5f, 1.0f});
+
+    Mainscreen_setting = Baby_setting_panel::create();
+    if (Mainscreen_setting) {
+        Mainscreen_setting->setPosition(-640, 45);
+        addChild(Mainscreen_setting, 100000);
+        if (!Mainscreen_setting->isOpen()) Mainscreen_setting->tapMainButton();
+    }
+
+    background_ = engine::Sprite::create("MainScreen_Bg_Duskfell.jpg");
+    background_->setScale(win.sx, win.sy);
+    background_->setPosition(512 * win.sx, 384 * win.sy);
+    addChild(background_, 0);
+    AddParticles(this, "Zintha_bg_Duskfell.plist", {384 * win.sx, 512 * win.sy}, 0);
+
+    int stored = ReadKey(PersistedKeys::set_language);
+    if (stored >= 1 && stored <= 11)
+        IS_LANG_CHANGED(0);
+    else
+        title_ = engine::Sprite::create(TitlePicture(TitleLanguageNumber()));
+    title_->setScale(win.sx, win.sy);
+    title_->setPosition(512 * win.sx, 534 * win.sy);
+    title_->setAnchorPoint({0.5f, 0});
+    title_->runAction(IdleAnimation(false));
+    addChild(title_, 0);
+
+    character1_ = engine::Sprite::create("MainScreen_char_1_Duskfell.png");
+    character1_->setScale(win.sx, win.sy);
+    character1_->setPosition(202 * win.sx, 0);
+    character1_->setAnchorPoint({0.5f, 0});
+    addChild(character1_, 1);
+    character2_ = engine::Sprite::create("MainScreen_char_2_Duskfell.png");
+    character2_->setScale(win.sx, win.sy);
+    character2_->setPosition(834 * win.sx, 0);
+    character2_->setAnchorPoint({0.5f, 0});
+    addChild(character2_, 1);
+
+    playButton_ = engine::Sprite::create("Play_Button_Duskfell.png");
+    playButton_->setPosition(512 * win.sx, 240 * win.sy);
+    playButton_->runAction(IdleAnimation(true));
+    addChild(playButton_, 100);
+
+    auto* language = engine::MenuItemImage::create("Multi_Button_Duskfell.png",
+                                                   "Multi_Button_Duskfell.png",
+                                                   [this](engine::Node* s) { MultiLang_clicked(s); });
+    languageMenu_ = engine::Menu::create({language});
+    languageMenu_->setPosition(950.482422f * win.sx, 240.658859f * win.sy);
+    addChild(languageMenu_, 500);
+
+    auto touch = engine::EventListenerTouchOneByOne::create();
+    touch->setSwallowTouches(false);
+    touch->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
+    touch->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
+    touch->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
+    addEventListener(touch);
+    auto keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [this](engine::KeyCode k, engine::Event* e) { onKeyReleased(k, e); };
+    addEventListener(keys);
+    StartBackKeyPoller(this, &Mainscreen::keyBackClicked1);
+
+    auto* more = engine::MenuItemImage::create("MoreGame_1.png", "MoreGame_1.png",
+                                               [this](engine::Node* s) { MoreGame_clicked(s); });
+    moreGamesMenu_ = engine::Menu::create({more});
+    moreGamesMenu_->setPosition(950.482422f * win.sx, 700 * win.sy);
+    addChild(moreGamesMenu_, 100);
+    return true;
+}
+
+bool Mainscreen::onTouchBegan(engine::Touch* touch, engine::Event*) {
+    engine::Vec2 p = CompensateViewScale(touch->getLocation());
+    if (playButton_->getBoundingBox().containsPoint(p)) {
+        engine::AudioEngine::shared().playEffect("tap_sound_Duskfell.mp3");
+        engine::Director::instance().replaceScene(LevelScreen::createScene(),
+                                                  engine::TransitionKind::Fade, 0.3f);
+    }
+    return true;
+}
+
+void Mainscreen::onTouchMoved(engine::Touch*, engine::Event*) {}
+void Mainscreen::onTouchEnded(engine::Touch*, engine::Event*) {}
+
+void Mainscreen::onKeyReleased(engine::KeyCode key, engine::Event*) {
+    if (key == engine::KeyCode::Back) AdmobHelper::exitDialog();
+}
+
+void Mainscreen::MultiLang_clicked(engine::Node*) {
+    engine::AudioEngine::shared().playEffect("tap_sound_Duskfell.mp3");
+    if (auto* popup = LanguageSelection::create()) addChild(popup, 5000);
+}
+
+void Mainscreen::MoreGame_clicked(engine::Node*) {
+    engine::AudioEngine::shared().playEffect("click_Duskfell.mp3");
+    AdmobHelper::SET_GAME_ANALITICS_METHOD("DuskfellMakeup_game1_link()");
+    AdmobHelper::game1_link();
+}
+
+void Mainscreen::IS_LANG_CHANGED(float) {
+    title_ = engine::Sprite::create(TitlePicture(ReadKey(PersistedKeys::set_language)));
+}
+
+// The host's back key on the main screen asks for the exit dialog once per press.
+void Mainscreen::keyBackClicked1(float) {
+    if (!Is_keyBackClicked) return;
+    Is_keyBackClicked = false;
+    AdmobHelper::exitDialog();
+}
