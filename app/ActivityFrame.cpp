@@ -87,13 +87,14 @@ bool ActivityScene::init() {
 
     if (info_.lockCheck) schedule(&ActivityScene::Lock_Open);
     if (info_.decorationButtons) {
-        auto* more = engine::MenuItemImage::create(
-            "More_Duskfell.png", "More_Duskfell.png", [this](engine::Node* s) { MoreGame_clicked(s); });
+        auto* more =
+            engine::MenuItemImage::create("More_Duskfell.png", "More_Duskfell.png",
+                                          [this](engine::Node* s) { MoreGame_clicked(s); });
         moreGamesMenu_ = engine::Menu::create({more});
         moreGamesMenu_->setPosition(185 * win_.sx, 250 * win_.sy);
         addChild(moreGamesMenu_, 100);
-        auto* rate = engine::MenuItemImage::create(
-            "Rate-Us_Duskfell.png", "Rate-Us_Duskfell.png", [this](engine::Node* s) { RateUs_clicked(s); });
+        auto* rate = engine::MenuItemImage::create("Rate-Us_Duskfell.png", "Rate-Us_Duskfell.png",
+                                                   [this](engine::Node* s) { RateUs_clicked(s); });
         rateMenu_ = engine::Menu::create({rate});
         rateMenu_->setPosition(830 * win_.sx, 250 * win_.sy);
         addChild(rateMenu_, 100);

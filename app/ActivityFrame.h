@@ -24,16 +24,16 @@ struct ActivityFrameInfo {
     int level;
     const char* className;
     ActivityGroup group;
-    int openMode;                           // settings panel unfolds: 1 down, 3 right
+    int openMode;  // settings panel unfolds: 1 down, 3 right
     engine::Vec2 panelPosition;
     int panelZ;
-    const char* background;                 // null: the activity builds its own
+    const char* background;  // null: the activity builds its own
     engine::Vec2 particlePosition;
-    bool decorationButtons;                 // more-games and rate buttons
-    bool lockCheck;                         // Lock_Open every frame
-    std::atomic<bool>* flag;                // the Is_ variable named after the class
-    Setting_Playarea** panel;               // the activity's settings-panel pointer
-    std::atomic<int32_t>* mainTool;         // decoration group's category, set to 1
+    bool decorationButtons;          // more-games and rate buttons
+    bool lockCheck;                  // Lock_Open every frame
+    std::atomic<bool>* flag;         // the Is_ variable named after the class
+    Setting_Playarea** panel;        // the activity's settings-panel pointer
+    std::atomic<int32_t>* mainTool;  // decoration group's category, set to 1
 };
 
 // Rows in level order 1..18.

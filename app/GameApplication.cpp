@@ -17,7 +17,9 @@ GameApplication* ApplicationEntryPoint() {
     return gApp.get();
 }
 
-void ApplicationShutdown() { gApp.reset(); }
+void ApplicationShutdown() {
+    gApp.reset();
+}
 
 void GameApplication::initGLContextAttrs() {
     engine::Application::setGLContextAttrs({8, 8, 8, 8, 24, 8, 0});

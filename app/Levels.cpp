@@ -47,7 +47,9 @@ static_assert(std::size(kLevels) == 18);
 
 }  // namespace
 
-std::span<const LevelEntry> Levels() { return kLevels; }
+std::span<const LevelEntry> Levels() {
+    return kLevels;
+}
 
 engine::Scene* CreateLevelScene(int level) {
     if (level < 1 || level > int(std::size(kLevels))) return nullptr;

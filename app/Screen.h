@@ -17,12 +17,18 @@ engine::Scene* MakeSceneWith() {
     return scene;
 }
 
-#define DUSKFELL_SCREEN(Class)                                                      \
-public:                                                                             \
-    static Class* create() { return engine::makeRef<Class>(); }                     \
-    static engine::Scene* createScene() { return MakeSceneWith<Class>(); }          \
-    std::string className() const override { return #Class; }                       \
-                                                                                    \
+#define DUSKFELL_SCREEN(Class)               \
+public:                                      \
+    static Class* create() {                 \
+        return engine::makeRef<Class>();     \
+    }                                        \
+    static engine::Scene* createScene() {    \
+        return MakeSceneWith<Class>();       \
+    }                                        \
+    std::string className() const override { \
+        return #Class;                       \
+    }                                        \
+                                             \
 private:
 
 // The window size and the design-grid factors every screen keeps a copy of.

@@ -162,41 +162,46 @@ Sequence::Sequence(std::vector<std::unique_ptr<FiniteTimeAction>> actions)
 
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    current_ = -1;
+    started_ = finished_ = 0;
+    lastFired_ = false;
 }
 
-// Plays every child whose span has been reached, in order: instants between two frames
-// still run, each exactly once.
+// Plays every child whose span has been reached, in order, so instants between two frames
+// still run, each exactly once. The last child gets its progress unclamped, so an ease that
+// overshoots moves it past its end and back.
 void Sequence::update(float t) {
     float now = t * duration_;
-    for (size_t i = 0; i < actions_.size(); ++i) {
+    for (size_t i = finished_; i < actions_.size(); ++i) {
         float begin = i == 0 ? 0 : ends_[i - 1];
         float end = ends_[i];
-        bool reached = now + 1e-6f >= begin || t >= 1;
-        if (!reached) break;
-        if (int(i) < current_) continue;
+        float span = end - begin;
         auto& a = *actions_[i];
-        if (int(i) > current_) {
+        if (started_ <= i) {
             a.startWithTarget(target_);
-            current_ = int(i);
+            started_ = i + 1;
         }
-        if (t >= 1 || now + 1e-6f >= end) {
+        bool last = i + 1 == actions_.size();
+        if (!last && (t >= 1 || now + 1e-6f >= end)) {
             a.update(1);
             a.stop();
-            current_ = int(i) + 1;
-            // The callback may have stopped this sequence.
+            finished_ = i + 1;
+            // A callback may have stopped this sequence.
             if (!target_) return;
-            if (int(i) + 1 < int(actions_.size())) actions_[i + 1]->startWithTarget(target_);
             continue;
         }
-        float span = end - begin;
-        a.update(span > 0 ? (now - begin) / span : 1);
+        if (span > 0) {
+            a.update((now - begin) / span);
+        } else if (!lastFired_ && (t >= 1 || now + 1e-6f >= begin)) {
+            lastFired_ = true;
+            a.update(1);
+        }
         break;
     }
 }
 
 void Sequence::stop() {
-    if (current_ >= 0 && current_ < int(actions_.size())) actions_[size_t(current_)]->stop();
+    if (started_ > finished_) actions_[finished_]->stop();
+    started_ = finished_ = actions_.size();
     ActionInterval::stop();
 }
 

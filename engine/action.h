@@ -19,7 +19,7 @@ class Node;
 
 // [SECTION] base classes
 class Action {
-  public:
+public:
     virtual ~Action() = default;
     virtual void startWithTarget(Node* target) { target_ = target; }
     // Advances by dt seconds.
@@ -33,21 +33,21 @@ class Action {
     void setTag(int t) { tag_ = t; }
     int tag() const { return tag_; }
 
-  protected:
+protected:
     Node* target_ = nullptr;
     int tag_ = -1;
 };
 
 class FiniteTimeAction : public Action {
-  public:
+public:
     float duration() const override { return duration_; }
 
-  protected:
+protected:
     float duration_ = 0;
 };
 
 class ActionInstant : public FiniteTimeAction {
-  public:
+public:
     void step(float) override {
         update(1);
         done_ = true;
@@ -58,12 +58,12 @@ class ActionInstant : public FiniteTimeAction {
         done_ = false;
     }
 
-  private:
+private:
     bool done_ = false;
 };
 
 class ActionInterval : public FiniteTimeAction {
-  public:
+public:
     explicit ActionInterval(float d) { duration_ = d > 0 ? d : 0; }
     void startWithTarget(Node* target) override {
         FiniteTimeAction::startWithTarget(target);
@@ -74,126 +74,126 @@ class ActionInterval : public FiniteTimeAction {
     bool isDone() const override;
     float elapsed() const { return elapsed_; }
 
-  protected:
+protected:
     double elapsed_ = 0;
     bool firstTick_ = true;
 };
 
 // [SECTION] instants
 class Show : public ActionInstant {
-  public:
+public:
     void update(float) override;
 };
 class Hide : public ActionInstant {
-  public:
+public:
     void update(float) override;
 };
 class CallFunc : public ActionInstant {
-  public:
+public:
     explicit CallFunc(std::function<void()> fn) : fn_(std::move(fn)) {}
     void update(float) override;
 
-  private:
+private:
     std::function<void()> fn_;
 };
 
 // [SECTION] intervals
 class DelayTime : public ActionInterval {
-  public:
+public:
     using ActionInterval::ActionInterval;
     void update(float) override {}
 };
 
 class MoveTo : public ActionInterval {
-  public:
+public:
     MoveTo(float d, Vec2 to) : ActionInterval(d), to_(to) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  protected:
+protected:
     Vec2 to_, start_, delta_, previous_;
     bool relative_ = false;
 };
 
 // Relative moves add up when several run on one node at once.
 class MoveBy : public MoveTo {
-  public:
+public:
     MoveBy(float d, Vec2 by) : MoveTo(d, {}) { delta_ = by, relative_ = true; }
 };
 
 class JumpBy : public ActionInterval {
-  public:
+public:
     JumpBy(float d, Vec2 by, float height, int jumps)
         : ActionInterval(d), delta_(by), height_(height), jumps_(jumps) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  private:
+private:
     Vec2 delta_, start_, previous_;
     float height_;
     int jumps_;
 };
 
 class ScaleTo : public ActionInterval {
-  public:
+public:
     ScaleTo(float d, float s) : ActionInterval(d), endX_(s), endY_(s) {}
     ScaleTo(float d, float sx, float sy) : ActionInterval(d), endX_(sx), endY_(sy) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  private:
+private:
     float endX_, endY_, startX_ = 1, startY_ = 1;
 };
 
 class RotateTo : public ActionInterval {
-  public:
+public:
     RotateTo(float d, float angle) : ActionInterval(d), end_(angle) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  private:
+private:
     float end_, start_ = 0, diff_ = 0;
 };
 
 class RotateBy : public ActionInterval {
-  public:
+public:
     RotateBy(float d, float angle) : ActionInterval(d), delta_(angle) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  private:
+private:
     float delta_, start_ = 0;
 };
 
 class FadeTo : public ActionInterval {
-  public:
+public:
     FadeTo(float d, int opacity) : ActionInterval(d), end_(opacity) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  private:
+private:
     int end_, start_ = 255;
 };
 
 class FadeIn : public FadeTo {
-  public:
+public:
     explicit FadeIn(float d) : FadeTo(d, 255) {}
 };
 class FadeOut : public FadeTo {
-  public:
+public:
     explicit FadeOut(float d) : FadeTo(d, 0) {}
 };
 
 // Shows the pictures in turn on a sprite, each for `delayPerFrame` seconds.
 class Animate : public ActionInterval {
-  public:
+public:
     Animate(std::vector<std::string> frames, float delayPerFrame, unsigned loops = 1,
             bool restoreOriginalFrame = false);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     void stop() override;
 
-  private:
+private:
     std::vector<std::string> frames_;
     unsigned loops_;
     bool restore_;
@@ -203,44 +203,45 @@ class Animate : public ActionInterval {
 
 // [SECTION] combinations
 class Sequence : public ActionInterval {
-  public:
+public:
     explicit Sequence(std::vector<std::unique_ptr<FiniteTimeAction>> actions);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     void stop() override;
 
-  private:
+private:
     std::vector<std::unique_ptr<FiniteTimeAction>> actions_;
     std::vector<float> ends_;  // cumulative end times
-    int current_ = -1;         // the child being played
+    size_t started_ = 0, finished_ = 0;
+    bool lastFired_ = false;
 };
 
 class Spawn : public ActionInterval {
-  public:
+public:
     explicit Spawn(std::vector<std::unique_ptr<FiniteTimeAction>> actions);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     void stop() override;
 
-  private:
+private:
     std::vector<std::unique_ptr<FiniteTimeAction>> actions_;
     std::vector<bool> finished_;
 };
 
 class Repeat : public ActionInterval {
-  public:
+public:
     Repeat(std::unique_ptr<FiniteTimeAction> inner, unsigned times);
     void startWithTarget(Node* target) override;
     void update(float t) override;
     void stop() override;
 
-  private:
+private:
     std::unique_ptr<FiniteTimeAction> inner_;
     unsigned times_, done_ = 0;
 };
 
 class RepeatForever : public Action {
-  public:
+public:
     explicit RepeatForever(std::unique_ptr<ActionInterval> inner) : inner_(std::move(inner)) {}
     void startWithTarget(Node* target) override;
     void step(float dt) override;
@@ -248,13 +249,13 @@ class RepeatForever : public Action {
     bool isDone() const override { return false; }
     void stop() override;
 
-  private:
+private:
     std::unique_ptr<ActionInterval> inner_;
 };
 
 // [SECTION] easing
 class EaseAction : public ActionInterval {
-  public:
+public:
     enum class Curve { BackIn, BackOut, BackInOut };
     EaseAction(std::unique_ptr<ActionInterval> inner, Curve curve);
     void startWithTarget(Node* target) override;
@@ -262,7 +263,7 @@ class EaseAction : public ActionInterval {
     void stop() override;
     static float ease(Curve curve, float t);
 
-  private:
+private:
     std::unique_ptr<ActionInterval> inner_;
     Curve curve_;
 };
@@ -358,7 +359,7 @@ inline std::unique_ptr<EaseAction> easeBackInOut(std::unique_ptr<ActionInterval>
 // Runs every action of every running node once a frame. Removal is deferred to the end of
 // the pass, so a callback may stop its own action or remove its own node.
 class ActionManager {
-  public:
+public:
     Action* add(std::unique_ptr<Action> action, Node* target);
     void remove(Action* action);
     void removeAllFromTarget(Node* target);
@@ -366,7 +367,7 @@ class ActionManager {
     void update(float dt);
     void clear();
 
-  private:
+private:
     struct Entry {
         Node* target;
         std::unique_ptr<Action> action;

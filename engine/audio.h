@@ -12,7 +12,7 @@
 namespace engine {
 
 class AudioEngine {
-  public:
+public:
     struct Effect {
         unsigned id = 0;
         std::string file;  // the game's name for it, as passed to playEffect
@@ -62,7 +62,7 @@ class AudioEngine {
     // The sounds still playing, in the order of their ids.
     virtual std::vector<Effect> playingEffects() const = 0;
 
-  protected:
+protected:
     // Hooks get the resolved path of a file that exists; a missing file never reaches them.
     virtual void onPlayMusic(const std::string& path, bool loop) = 0;
     virtual void onStopMusic() = 0;
@@ -74,7 +74,7 @@ class AudioEngine {
     virtual void onStopAllEffects() = 0;
     virtual void onEffectsVolume(float volume) = 0;
 
-  private:
+private:
     // The resolved path, or empty with one warning per missing name.
     std::string resolveOrWarn(const std::string& file);
     static bool acceptVolume(float volume, const char* which, float& out);
@@ -91,12 +91,12 @@ class AudioEngine {
 // one-shot effect is over as soon as it has started; a looping effect plays until it is stopped,
 // and music plays until it is stopped or replaced. Missing files play nothing.
 class RecordingAudio : public AudioEngine {
-  public:
+public:
     bool isBackgroundMusicPlaying() const override;
     bool isEffectPlaying(unsigned id) const override;
     std::vector<Effect> playingEffects() const override;
 
-  protected:
+protected:
     void onPlayMusic(const std::string& path, bool loop) override;
     void onStopMusic() override;
     void onPauseMusic() override;
@@ -107,7 +107,7 @@ class RecordingAudio : public AudioEngine {
     void onStopAllEffects() override;
     void onEffectsVolume(float volume) override;
 
-  private:
+private:
     bool musicLoaded_ = false;
     bool musicPaused_ = false;
     std::map<unsigned, Effect> loops_;

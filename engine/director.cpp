@@ -132,7 +132,6 @@ void Director::processSceneChange() {
 
 void Director::mainLoop(double dt) {
     if (!animating_) return;
-    scheduler_.beginFrame();
     EventLog::setTime(time_);
     processInput();
     scheduler_.update(float(dt));
@@ -143,6 +142,7 @@ void Director::mainLoop(double dt) {
     }
     processSceneChange();
     ReleasePool::instance().drain();
+    scheduler_.endFrame();
     ++frames_;
     time_ += dt;
     EventLog::setTime(time_);

@@ -24,7 +24,7 @@ enum class ResolutionPolicy { ExactFit };
 
 // The surface the game draws on: a window of some pixel size showing the design area.
 class View {
-  public:
+public:
     explicit View(std::string name) : name_(std::move(name)) {}
     const std::string& name() const { return name_; }
     void setFrameSize(Size pixels) { frame_ = pixels; }
@@ -35,7 +35,7 @@ class View {
     // exact fit stretches both ways independently.
     Vec2 pixelsToDesign(float px, float py) const;
 
-  private:
+private:
     std::string name_;
     Size frame_{1024, 768};
     Size design_{1024, 768};
@@ -45,7 +45,7 @@ class View {
 enum class TransitionKind { None, Fade, RadialClockwise };
 
 class Director {
-  public:
+public:
     static Director& instance();
 
     void setView(std::unique_ptr<View> view);
@@ -92,7 +92,7 @@ class Director {
     // Ends the running scene and forgets every timer, action and listener (tests, shutdown).
     void reset();
 
-  private:
+private:
     Director() = default;
     void processInput();
     void processSceneChange();
@@ -142,7 +142,7 @@ struct GLContextAttrs {
 };
 
 class Application {
-  public:
+public:
     Application();
     virtual ~Application();
     static Application* getInstance();
@@ -158,14 +158,14 @@ class Application {
 
 // The device language as an ISO 639-1 code ("en", "pl", ...).
 class Device {
-  public:
+public:
     static void setLanguageCode(std::string code);
     static std::string getCurrentLanguageCode();
 };
 
 // The one source of randomness, seeded for repeatable runs.
 class Random {
-  public:
+public:
     static void seed(uint32_t s);
     static uint32_t next();
     // Uniform in [0, 1).

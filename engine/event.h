@@ -15,14 +15,14 @@ namespace engine {
 class Node;
 
 class Touch {
-  public:
+public:
     Vec2 getLocation() const { return location_; }
     Vec2 getStartLocation() const { return start_; }
     Vec2 getPreviousLocation() const { return previous_; }
     Vec2 getDelta() const { return location_ - previous_; }
     int getId() const { return 0; }
 
-  private:
+private:
     friend class EventDispatcher;
     Vec2 location_, start_, previous_;
 };
@@ -32,13 +32,13 @@ class Event {};
 enum class KeyCode { Back, Other };
 
 class EventListener {
-  public:
+public:
     virtual ~EventListener() = default;
     void setEnabled(bool e) { enabled_ = e; }
     bool isEnabled() const { return enabled_; }
     Node* node() const { return node_; }
 
-  private:
+private:
     friend class EventDispatcher;
     Node* node_ = nullptr;
     bool enabled_ = true;
@@ -46,7 +46,7 @@ class EventListener {
 };
 
 class EventListenerTouchOneByOne : public EventListener {
-  public:
+public:
     static std::shared_ptr<EventListenerTouchOneByOne> create() {
         return std::make_shared<EventListenerTouchOneByOne>();
     }
@@ -58,14 +58,14 @@ class EventListenerTouchOneByOne : public EventListener {
     std::function<void(Touch*, Event*)> onTouchEnded;
     std::function<void(Touch*, Event*)> onTouchCancelled;
 
-  private:
+private:
     friend class EventDispatcher;
     bool swallow_ = false;
     bool claimed_ = false;
 };
 
 class EventListenerKeyboard : public EventListener {
-  public:
+public:
     static std::shared_ptr<EventListenerKeyboard> create() {
         return std::make_shared<EventListenerKeyboard>();
     }
@@ -74,7 +74,7 @@ class EventListenerKeyboard : public EventListener {
 };
 
 class EventDispatcher {
-  public:
+public:
     enum class Phase { Began, Moved, Ended, Cancelled };
 
     void addListener(std::shared_ptr<EventListener> listener, Node* node);
@@ -88,7 +88,7 @@ class EventDispatcher {
     bool touchInProgress() const { return touchDown_; }
     void clear();
 
-  private:
+private:
     // Listeners of type L whose nodes are running in `scene`, topmost first.
     template <class L>
     std::vector<std::shared_ptr<L>> ordered(Node* scene);

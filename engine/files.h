@@ -8,7 +8,7 @@
 namespace engine {
 
 class Files {
-  public:
+public:
     // Folders searched in order; the first that holds the name wins.
     static void setSearchPaths(std::vector<std::string> folders);
     static const std::vector<std::string>& searchPaths();

@@ -10,7 +10,7 @@
 namespace engine {
 
 class EventLog {
-  public:
+public:
     using Sink = std::function<void(const std::string& line)>;
 
     // Replaces where lines go. No sink: lines go nowhere except `warn`, which goes to stderr.

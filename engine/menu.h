@@ -15,7 +15,7 @@
 namespace engine {
 
 class MenuItem : public Node {
-  public:
+public:
     using Callback = std::function<void(Node* sender)>;
     bool init() override;
     void setCallback(Callback cb) { callback_ = std::move(cb); }
@@ -28,14 +28,14 @@ class MenuItem : public Node {
     // The item's content rectangle in its own space.
     Rect rect() const { return {0, 0, contentSize_.width, contentSize_.height}; }
 
-  protected:
+protected:
     Callback callback_;
     bool enabled_ = true;
     bool selected_ = false;
 };
 
 class MenuItemImage : public MenuItem {
-  public:
+public:
     MenuItemImage(std::string normal, std::string selectedImage, Callback cb)
         : normalFile_(std::move(normal)), selectedFile_(std::move(selectedImage)) {
         callback_ = std::move(cb);
@@ -53,20 +53,20 @@ class MenuItemImage : public MenuItem {
     const std::string& selectedImage() const { return selectedFile_; }
     void draw(Renderer& r, const AffineTransform& world) override;
 
-  private:
+private:
     std::string normalFile_, selectedFile_;
     std::shared_ptr<Texture> normal_, selected_;
 };
 
 class Menu : public Layer {
-  public:
+public:
     static Menu* create(std::initializer_list<MenuItem*> items);
     bool init() override;
     const char* kind() const override { return "Menu"; }
     void setEnabled(bool e) { enabled_ = e; }
     bool isEnabled() const { return enabled_; }
 
-  private:
+private:
     MenuItem* itemForTouch(Vec2 world) const;
     bool onTouchBegan(Touch* t);
     void onTouchMoved(Touch* t);

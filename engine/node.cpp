@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/director.h"
+#include "engine/renderer.h"
 
 namespace engine {
 namespace {
@@ -225,6 +226,15 @@ bool LayerColor::initWithColor(Color4B c, Size size) {
     opacity_ = c.a;
     contentSize_ = size;
     return true;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void LayerColor::draw(Renderer& r, const AffineTransform& world) {
+    if (opacity_ == 0) return;
+    r.fillRect(world, contentSize_, fillColor(), BlendFunc::normal());
 }
 
 }  // namespace engine

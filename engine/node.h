@@ -28,7 +28,7 @@ constexpr unsigned kRepeatForever = 0xffffffffu;
 
 // [SECTION] Node
 class Node : public Ref {
-  public:
+public:
     Node();
     ~Node() override;
     virtual bool init() { return true; }
@@ -183,7 +183,7 @@ class Node : public Ref {
     // its world transform.
     virtual void draw(Renderer&, const AffineTransform&) {}
 
-  protected:
+protected:
     Vec2 position_;
     Vec2 anchor_;
     Size contentSize_;
@@ -195,7 +195,7 @@ class Node : public Ref {
     int tag_ = -1;
     std::string name_;
 
-  private:
+private:
     std::vector<Node*> children_;
     Node* parent_ = nullptr;
     int z_ = 0;
@@ -206,7 +206,7 @@ class Node : public Ref {
 // [SECTION] Scene, Layer, LayerColor
 // A node the size of the window whose position is its lower-left corner.
 class Scene : public Node {
-  public:
+public:
     bool init() override;
     const char* kind() const override { return "Scene"; }
     // The class of the scene's first layer, which names the screen.
@@ -214,13 +214,13 @@ class Scene : public Node {
 };
 
 class Layer : public Node {
-  public:
+public:
     bool init() override;
     const char* kind() const override { return "Layer"; }
 };
 
 class LayerColor : public Layer {
-  public:
+public:
     explicit LayerColor(Color4B c = {0, 0, 0, 0}) : fill_(c) {}
     bool init() override;
     bool initWithColor(Color4B c, Size size);
@@ -228,7 +228,7 @@ class LayerColor : public Layer {
     void draw(Renderer& r, const AffineTransform& world) override;
     Color4B fillColor() const { return {color_.r, color_.g, color_.b, uint8_t(opacity_)}; }
 
-  private:
+private:
     Color4B fill_;
 };
 

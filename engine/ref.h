@@ -11,7 +11,7 @@
 namespace engine {
 
 class Ref {
-  public:
+public:
     Ref() = default;
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
@@ -26,19 +26,19 @@ class Ref {
     Ref* autorelease();
     int referenceCount() const { return refs_; }
 
-  private:
+private:
     int refs_ = 1;
 };
 
 class ReleasePool {
-  public:
+public:
     static ReleasePool& instance();
     void add(Ref* r) { pending_.push_back(r); }
     // Releases everything handed in so far; objects released here may add more.
     void drain();
     ~ReleasePool();
 
-  private:
+private:
     std::vector<Ref*> pending_;
 };
 
@@ -64,7 +64,7 @@ T* makeRef(Args&&... args) {
 // An owning handle for the few places that keep a node outside the tree.
 template <class T>
 class RefPtr {
-  public:
+public:
     RefPtr() = default;
     RefPtr(T* p) : p_(p) {
         if (p_) p_->retain();
@@ -81,7 +81,7 @@ class RefPtr {
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
-  private:
+private:
     T* p_ = nullptr;
 };
 

@@ -16,7 +16,7 @@ struct DrawStyle {
 };
 
 class Renderer {
-  public:
+public:
     virtual ~Renderer() = default;
     // The whole picture, stretched over a content rectangle of `size` in node space.
     virtual void drawTexture(const Texture& texture, const AffineTransform& world, Size size,

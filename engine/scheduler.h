@@ -14,7 +14,7 @@ namespace engine {
 class Node;
 
 class Scheduler {
-  public:
+public:
     using Callback = std::function<void(float)>;
 
     // With `repeat` extra runs after the first (0: once; kRepeatForever: until unscheduled).
@@ -25,12 +25,13 @@ class Scheduler {
     void unschedule(const Node* target, const std::string& key);
     void unscheduleAllForTarget(const Node* target);
     bool isScheduled(const Node* target, const std::string& key) const;
-    // Called once at the very start of every frame, before input is delivered.
-    void beginFrame() { ++frame_; }
+    // Called once at the very end of every frame: whatever is scheduled from then on, between
+    // frames or while the next frame's input is delivered, starts counting on the frame after.
+    void endFrame() { ++frame_; }
     void update(float dt);
     void clear();
 
-  private:
+private:
     struct Timer {
         Node* target;
         std::string key;

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Sprite : public Node {
-  public:
+public:
     Sprite() = default;
     explicit Sprite(std::string file) : file_(std::move(file)) {}
     static Sprite* create(const std::string& file) { return makeRef<Sprite>(file); }
@@ -33,7 +33,7 @@ class Sprite : public Node {
 
     void draw(Renderer& r, const AffineTransform& world) override;
 
-  protected:
+protected:
     std::string file_;
     std::shared_ptr<Texture> texture_;
     bool flipX_ = false, flipY_ = false;

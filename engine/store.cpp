@@ -98,7 +98,7 @@ OpenResult classify(int rc, bool existed) {
 
 // A prepared statement released with its scope.
 class Statement {
-  public:
+public:
     Statement(sqlite3* db, const char* sql) {
         rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
     }
@@ -109,7 +109,7 @@ class Statement {
     int prepareCode() const { return rc_; }
     sqlite3_stmt* get() const { return stmt_; }
 
-  private:
+private:
     sqlite3_stmt* stmt_ = nullptr;
     int rc_ = SQLITE_OK;
 };

@@ -10,7 +10,7 @@
 namespace engine {
 
 class KeyValueStore {
-  public:
+public:
     enum class Type { Integer, Boolean };
     struct Entry {
         std::string key;
@@ -60,7 +60,7 @@ class KeyValueStore {
     static KeyValueStore& shared();
     static void setShared(std::unique_ptr<KeyValueStore> store);
 
-  private:
+private:
     KeyValueStore();
     struct Impl;
     std::unique_ptr<Impl> impl_;

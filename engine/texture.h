@@ -13,7 +13,7 @@
 namespace engine {
 
 class Texture {
-  public:
+public:
     static constexpr int kPlaceholderSize = 64;
 
     // A picture made in memory (render textures, particle textures from their definition).
@@ -34,7 +34,7 @@ class Texture {
     mutable std::shared_ptr<void> rendererData;
     mutable uint64_t rendererVersion = 0;
 
-  private:
+private:
     friend class TextureCache;
     std::string name_, path_;
     int width_ = 0, height_ = 0;
@@ -45,7 +45,7 @@ class Texture {
 };
 
 class TextureCache {
-  public:
+public:
     static TextureCache& instance();
     // Never null: a picture that cannot be read becomes a placeholder (warned once).
     std::shared_ptr<Texture> get(const std::string& name);
@@ -53,7 +53,7 @@ class TextureCache {
     static std::shared_ptr<Texture> decode(const std::string& name, const std::string& bytes);
     void clear();
 
-  private:
+private:
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> textures_;
 };

@@ -100,9 +100,9 @@ bool Mainscreen::init() {
     playButton_->runAction(IdleAnimation(true));
     addChild(playButton_, 100);
 
-    auto* language = engine::MenuItemImage::create("Multi_Button_Duskfell.png",
-                                                   "Multi_Button_Duskfell.png",
-                                                   [this](engine::Node* s) { MultiLang_clicked(s); });
+    auto* language =
+        engine::MenuItemImage::create("Multi_Button_Duskfell.png", "Multi_Button_Duskfell.png",
+                                      [this](engine::Node* s) { MultiLang_clicked(s); });
     languageMenu_ = engine::Menu::create({language});
     languageMenu_->setPosition(950.482422f * win.sx, 240.658859f * win.sy);
     addChild(languageMenu_, 500);

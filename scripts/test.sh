@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up everything and runs the whole test suite: the debug build, the same suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and the cross-thread tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$jobs"
+ctest --preset dev -j "$jobs"
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --preset asan -j "$jobs"
+
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target test_threads test_store
+TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
