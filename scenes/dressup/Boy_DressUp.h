@@ -1,10 +1,11 @@
-// Level 18: the activity's frame; its own play is built on top of it.
+// Level 18: the boy's dress-up, five categories of ten items, built on the dress-up frame with its
+// own table.
 #pragma once
 
-#include "app/ActivityFrame.h"
+#include "scenes/dressup/DressUpFrame.h"
 
-class Boy_DressUp : public ActivityScene {
+class Boy_DressUp : public DressUpFrame {
     DUSKFELL_SCREEN(Boy_DressUp)
 public:
-    Boy_DressUp() : ActivityScene(18) {}
+    Boy_DressUp();
 };

@@ -1,10 +1,11 @@
-// Level 17: the activity's frame; its own play is built on top of it.
+// Level 17: the boy's face dress-up, three categories of ten items, built on the dress-up frame
+// with its own table.
 #pragma once
 
-#include "app/ActivityFrame.h"
+#include "scenes/dressup/DressUpFrame.h"
 
-class Boy_Face_DressUp : public ActivityScene {
+class Boy_Face_DressUp : public DressUpFrame {
     DUSKFELL_SCREEN(Boy_Face_DressUp)
 public:
-    Boy_Face_DressUp() : ActivityScene(17) {}
+    Boy_Face_DressUp();
 };

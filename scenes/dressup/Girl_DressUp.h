@@ -1,10 +1,11 @@
-// Level 13: the activity's frame; its own play is built on top of it.
+// Level 13: the girl's dress-up, six categories of ten items, built on the dress-up frame with its
+// own table.
 #pragma once
 
-#include "app/ActivityFrame.h"
+#include "scenes/dressup/DressUpFrame.h"
 
-class Girl_DressUp : public ActivityScene {
+class Girl_DressUp : public DressUpFrame {
     DUSKFELL_SCREEN(Girl_DressUp)
 public:
-    Girl_DressUp() : ActivityScene(13) {}
+    Girl_DressUp();
 };

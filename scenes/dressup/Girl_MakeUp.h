@@ -1,10 +1,11 @@
-// Level 9: the activity's frame; its own play is built on top of it.
+// Level 9: the girl's make-up, eight categories of ten items, built on the dress-up frame with its
+// own table.
 #pragma once
 
-#include "app/ActivityFrame.h"
+#include "scenes/dressup/DressUpFrame.h"
 
-class Girl_MakeUp : public ActivityScene {
+class Girl_MakeUp : public DressUpFrame {
     DUSKFELL_SCREEN(Girl_MakeUp)
 public:
-    Girl_MakeUp() : ActivityScene(9) {}
+    Girl_MakeUp();
 };

@@ -1,10 +1,11 @@
-// Level 12: the activity's frame; its own play is built on top of it.
+// Level 12: the purse decoration, three categories of five items, built on the dress-up frame with
+// its own table.
 #pragma once
 
-#include "app/ActivityFrame.h"
+#include "scenes/dressup/DressUpFrame.h"
 
-class Girl_Purse_Decoration : public ActivityScene {
+class Girl_Purse_Decoration : public DressUpFrame {
     DUSKFELL_SCREEN(Girl_Purse_Decoration)
 public:
-    Girl_Purse_Decoration() : ActivityScene(12) {}
+    Girl_Purse_Decoration();
 };

@@ -125,7 +125,8 @@ bool SettingsPanelBase::toggleFold() {
 
 void SettingsPanelBase::pulse(int tag, std::initializer_list<std::pair<float, float>> steps) {
     std::vector<engine::act::Ptr> parts;
-    for (const auto& [seconds, scale] : steps) parts.push_back(engine::act::scaleTo(seconds, scale * s_));
+    for (const auto& [seconds, scale] : steps)
+        parts.push_back(engine::act::scaleTo(seconds, scale * s_));
     buttons_[tag]->runAction(std::make_unique<engine::Sequence>(std::move(parts)));
 }
 

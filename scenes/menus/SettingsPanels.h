@@ -17,7 +17,7 @@
 // What both panels share: the stack of five one-item menus, the fold state, the one-second
 // lock after every tap and the sound switch.
 class SettingsPanelBase : public engine::Layer {
-  public:
+public:
     static constexpr int kButtonCount = 5;
     static constexpr float kLockSeconds = 1.0f;
     static constexpr float kStepPoints = 120;
@@ -36,7 +36,7 @@ class SettingsPanelBase : public engine::Layer {
     // How far unfolding moves button `tag` for `direction`; folding moves it back by as much.
     static engine::Vec2 UnfoldOffset(int direction, int tag, float sx, float sy);
 
-  protected:
+protected:
     struct Look {
         const char* button2;
         engine::Vec2 stack;  // design point of the stacked menus, in the panel
@@ -54,26 +54,26 @@ class SettingsPanelBase : public engine::Layer {
     float sx_ = 1, sy_ = 1, s_ = 1;
     int buttonCount_ = kButtonCount;
 
-  private:
+private:
     std::array<engine::MenuItemImage*, kButtonCount + 1> buttons_{};
     std::array<engine::Menu*, kButtonCount + 1> menus_{};
     bool open_ = false;
 };
 
 class Baby_setting_panel : public SettingsPanelBase {
-  public:
+public:
     static Baby_setting_panel* create() { return engine::makeRef<Baby_setting_panel>(); }
     std::string className() const override { return "Baby_setting_panel"; }
     bool init() override;
     void panel_clicked(engine::Node* sender) override;
     int openDirection() const override { return openDirection_; }
 
-  private:
+private:
     int openDirection_ = 2;
 };
 
 class Setting_Playarea : public SettingsPanelBase {
-  public:
+public:
     static Setting_Playarea* create() { return engine::makeRef<Setting_Playarea>(); }
     std::string className() const override { return "Setting_Playarea"; }
     bool init() override;

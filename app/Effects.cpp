@@ -1,0 +1,76 @@
+#include "app/Effects.h"
+
+#include "app/AdmobHelper.h"
+#include "app/PersistedKeys.h"
+#include "app/Screen.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/particle_system.h"
+
+namespace {
+
+struct Balloon {
+    const char* plist;
+    engine::Color3B colour;
+    engine::Vec2 at;
+};
+constexpr Balloon kBalloons[] = {
+    {"ballon_Red_Duskfell.plist", engine::Color3B::red(), {100, 0}},
+    {"ballon_Green_Duskfell.plist", engine::Color3B::green(), {200, 0}},
+    {"ballon_Purple_Duskfell.plist", engine::Color3B::magenta(), {300, 0}},
+    {"ballon_Blue_Duskfell.plist", engine::Color3B::blue(), {400, 0}},
+};
+static_assert(std::size(kBalloons) == 4);
+
+}  // namespace
+
+engine::Node* AddParticles(engine::Node* parent, const std::string& plist, engine::Vec2 position,
+                           int z) {
+    if (!parent) return nullptr;
+    engine::ParticleSystem* system = engine::ParticleSystem::create(plist);
+    if (!system) {
+        engine::EventLog::warn("particle system " + plist + " could not be made");
+        return nullptr;
+    }
+    WindowFactors win = WindowFactors::current();
+    system->setScale(win.sx, win.sy);
+    system->setPosition(position);
+    parent->addChild(system, z);
+    return system;
+}
+
+engine::Node* PlayCelebration(engine::Node* layer, engine::Vec2 at) {
+    WindowFactors win = WindowFactors::current();
+    const char* effect = kCelebrationEffects[engine::Random::next() % kCelebrationEffects.size()];
+    engine::Node* system = AddParticles(layer, effect, {at.x * win.sx, at.y * win.sy}, kEffectZ);
+    const char* praise = kPraiseSounds[engine::Random::next() % kPraiseSounds.size()];
+    engine::AudioEngine::shared().playEffect(praise);
+    return system;
+}
+
+void ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap) {
+    if (!layer) return;
+    WindowFactors win = WindowFactors::current();
+    engine::AudioEngine::shared().playEffect("cheering_Duskfell.mp3");
+    for (const Balloon& b : kBalloons)
+        if (engine::Node* system =
+                AddParticles(layer, b.plist, {b.at.x * win.sx, b.at.y * win.sy}, kEffectZ))
+            system->setColor(b.colour);
+
+    // The cover's centre lies on the lower-left corner; at twice the design size it covers
+    // the whole screen and takes every tap there.
+    if (!onCoverTap) onCoverTap = [](engine::Node*) {};
+    auto* cover = engine::MenuItemImage::create("black_bg_Duskfell.png", "black_bg_Duskfell.png",
+                                                std::move(onCoverTap));
+    if (cover) {
+        cover->setScale(2 * win.mean());
+        cover->setOpacity(kCoverOpacity);
+        if (auto* menu = engine::Menu::create({cover})) {
+            menu->setPosition(0, 0);
+            layer->addChild(menu, kEffectZ);
+        }
+    }
+
+    if (!ReadKey(PersistedKeys::Rate_Once)) AdmobHelper::showRatingBarDialog();
+}

@@ -1,0 +1,75 @@
+// The asset generator's shared pieces: the manifest's entries and the writers that turn one
+// entry into a file of the pack (picture, particle definition, sound, font).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace assetgen {
+
+// One file of the pack, after the manifest's patterns have been expanded.
+struct Entry {
+    std::string name;
+    std::string kind;      // picture, particle, sound, music, font
+    int width = 0;         // pictures only
+    int height = 0;
+    std::string category;  // drawing style, burst, or synthesized sound
+    std::map<std::string, std::string> extras;
+    std::string pattern;   // the printf pattern the name came from, or the name itself
+    int line = 0;          // line in the manifest, for messages
+};
+
+// Reads the manifest and expands every pattern over its ranges. On a malformed line, an
+// unknown kind, a bad range or a duplicate name it returns false with a message naming the
+// line.
+bool readManifest(const std::string& path, std::vector<Entry>& out, std::string& error);
+
+// The expanded list, one line a file, tab-separated: name, kind, width, height, category.
+std::string expandedManifest(const std::vector<Entry>& entries);
+
+// A stable 32-bit hash (FNV-1a): every random choice of the generator is seeded from names,
+// so the pack is the same on every build.
+uint32_t hashName(const std::string& s);
+
+// Small deterministic random source.
+class Rng {
+public:
+    explicit Rng(uint32_t seed) : state_(seed ? seed : 0x9e3779b9u) {}
+    uint32_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+    // Uniform in [0, 1).
+    float unit() { return static_cast<float>(next() >> 8) / 16777216.0f; }
+    float range(float lo, float hi) { return lo + (hi - lo) * unit(); }
+
+private:
+    uint32_t state_;
+};
+
+// Each writer puts one file into `dir` and returns false with a message on failure.
+// `all` is the whole pack, for pictures built from others (puzzle pieces cut from their full
+// picture, particle definitions that embed their texture).
+bool writePicture(const Entry& e, const std::vector<Entry>& all, const std::string& dir,
+                  std::string& error);
+bool writeParticle(const Entry& e, const std::vector<Entry>& all, const std::string& dir,
+                   std::string& error);
+bool writeSound(const Entry& e, const std::string& dir, std::string& error);
+
+// Draws a picture entry into straight-alpha RGBA bytes (width * height * 4).
+bool renderPicture(const Entry& e, const std::vector<Entry>& all, std::vector<uint8_t>& rgba,
+                   std::string& error);
+// The picture's file bytes: PNG with alpha, or JPEG for ".jpg" names.
+bool encodePicture(const Entry& e, const std::vector<Entry>& all, std::string& bytes,
+                   std::string& error);
+
+// Fixes the picture encoder's settings; call once before any thread writes pictures.
+void preparePictureWriter();
+
+bool writeFile(const std::string& path, const std::string& bytes, std::string& error);
+
+}  // namespace assetgen

@@ -1,0 +1,373 @@
+// Sounds of the pack: short synthesized effects named by their manifest category (a tap, a
+// chime, running water, a scrub, a cheer ...) and the looping background tune, encoded as
+// MP3 with LAME. Noise is seeded from the file name, so every build writes the same bytes.
+#include <lame/lame.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "assets/generator.h"
+
+namespace assetgen {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kTau = 6.283185307179586;
+
+using Buffer = std::vector<float>;
+
+double midiHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+
+// RBJ biquad band-pass (constant peak gain), low-pass and high-pass.
+class Biquad {
+public:
+    static Biquad bandPass(double hz, double q) { return make(hz, q, 0); }
+    static Biquad lowPass(double hz, double q = 0.707) { return make(hz, q, 1); }
+    static Biquad highPass(double hz, double q = 0.707) { return make(hz, q, 2); }
+    void tune(double hz, double q, int type) { *this = make(hz, q, type, z1_, z2_); }
+    float operator()(float x) {
+        double y = b0_ * x + z1_;
+        z1_ = b1_ * x - a1_ * y + z2_;
+        z2_ = b2_ * x - a2_ * y;
+        return static_cast<float>(y);
+    }
+
+private:
+    static Biquad make(double hz, double q, int type, double z1 = 0, double z2 = 0) {
+        Biquad f;
+        hz = std::clamp(hz, 20.0, kRate * 0.45);
+        double w = kTau * hz / kRate, cw = std::cos(w), alpha = std::sin(w) / (2 * q);
+        double a0 = 1 + alpha;
+        if (type == 0) {
+            f.b0_ = alpha / a0;
+            f.b1_ = 0;
+            f.b2_ = -alpha / a0;
+        } else if (type == 1) {
+            f.b0_ = (1 - cw) / 2 / a0;
+            f.b1_ = (1 - cw) / a0;
+            f.b2_ = f.b0_;
+        } else {
+            f.b0_ = (1 + cw) / 2 / a0;
+            f.b1_ = -(1 + cw) / a0;
+            f.b2_ = f.b0_;
+        }
+        f.a1_ = -2 * cw / a0;
+        f.a2_ = (1 - alpha) / a0;
+        f.z1_ = z1;
+        f.z2_ = z2;
+        return f;
+    }
+    double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0, z1_ = 0, z2_ = 0;
+};
+
+struct Synth {
+    Buffer out;
+    Rng rng;
+    Synth(double seconds, uint32_t seed)
+        : out(static_cast<size_t>(std::max(0.01, seconds) * kRate), 0.0f), rng(seed) {}
+    double seconds() const { return static_cast<double>(out.size()) / kRate; }
+    float noise() { return rng.unit() * 2.0f - 1.0f; }
+    size_t at(double t) const {
+        return std::min(out.size(), static_cast<size_t>(std::max(0.0, t) * kRate));
+    }
+
+    // A tone from t0 lasting len seconds whose frequency goes from f0 to f1 (exponentially),
+    // shaped by an attack and an exponential decay. `partials` adds overtones for a bell.
+    void tone(double t0, double len, double f0, double f1, double amp, double attack,
+              double decay, const std::vector<double>& partials = {1.0}) {
+        double phase[8] = {0};
+        size_t a = at(t0), b = at(t0 + len);
+        for (size_t i = a; i < b; ++i) {
+            double t = static_cast<double>(i - a) / kRate;
+            double f = f0 * std::pow(f1 / f0, t / len);
+            double env = std::min(1.0, t / std::max(attack, 1e-4)) * std::exp(-t / decay);
+            double s = 0;
+            for (size_t k = 0; k < partials.size() && k < 8; ++k) {
+                phase[k] += kTau * f * partials[k] / kRate;
+                s += std::sin(phase[k]) / static_cast<double>(k + 1);
+            }
+            out[i] += static_cast<float>(amp * env * s);
+        }
+    }
+
+    // Filtered noise from t0 for len seconds; `gain(t)` shapes it, `centre(t)` moves the band.
+    void noiseBand(double t0, double len, double q, const std::function<double(double)>& centre,
+                   const std::function<double(double)>& gain, int type = 0) {
+        size_t a = at(t0), b = at(t0 + len);
+        Biquad f = type == 0   ? Biquad::bandPass(centre(0), q)
+                   : type == 1 ? Biquad::lowPass(centre(0), q)
+                               : Biquad::highPass(centre(0), q);
+        for (size_t i = a; i < b; ++i) {
+            double t = static_cast<double>(i - a) / kRate;
+            if ((i - a) % 64 == 0) f.tune(centre(t), q, type);
+            out[i] += static_cast<float>(gain(t)) * f(noise());
+        }
+    }
+
+    void click(double t0, double len, double hz, double amp) {
+        noiseBand(t0, len, 1.2, [=](double) { return hz; },
+                  [=](double t) { return amp * std::exp(-t / (len / 4)); });
+    }
+
+    // Scales to the peak, with 4 ms fades at both ends against clicks.
+    void finish(double peak) {
+        float m = 1e-6f;
+        for (float s : out) m = std::max(m, std::fabs(s));
+        size_t fade = std::min(out.size() / 2, static_cast<size_t>(0.004 * kRate));
+        for (size_t i = 0; i < out.size(); ++i) {
+            double g = peak / m;
+            if (i < fade) g *= static_cast<double>(i) / fade;
+            if (out.size() - 1 - i < fade) g *= static_cast<double>(out.size() - 1 - i) / fade;
+            out[i] = static_cast<float>(out[i] * g);
+        }
+    }
+};
+
+// Eight-bar-long melodic loop: C, A minor, F, G, two beats of eighth notes a bar.
+void music(Synth& s) {
+    const double beat = s.seconds() / 16.0;
+    const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+    const int melody[32] = {76, 79, 81, 79, 76, 74, 72, 74,  76, 72, 69, 72, 76, 74, 72, 71,
+                            72, 74, 77, 76, 74, 72, 69, 72,  71, 74, 79, 77, 76, 74, 72, 74};
+    for (int bar = 0; bar < 4; ++bar) {
+        double t0 = bar * 4 * beat;
+        for (int k = 0; k < 3; ++k) {
+            s.tone(t0, 4 * beat, midiHz(chords[bar][k]), midiHz(chords[bar][k]), 0.07, 0.3, 3.0,
+                   {1.0, 0.5, 0.25});
+        }
+        for (int b = 0; b < 4; b += 2) {
+            double hz = midiHz(chords[bar][0] - 24);
+            s.tone(t0 + b * beat, 2 * beat, hz, hz, 0.35, 0.01, 0.45, {1.0, 0.6});
+        }
+    }
+    for (int n = 0; n < 32; ++n) {
+        double hz = midiHz(melody[n]);
+        s.tone(n * beat / 2, beat / 2, hz, hz, 0.22, 0.01, 0.25, {1.0, 0.3, 0.2, 0.1});
+    }
+    for (int n = 0; n < 32; ++n) {
+        double t0 = n * beat / 2;
+        s.click(t0, 0.04, 8000, n % 2 == 0 ? 0.12 : 0.07);
+        if (n % 4 == 0) s.tone(t0, 0.2, 120, 50, 0.5, 0.002, 0.08);
+    }
+}
+
+void praise(Synth& s, const std::string& name) {
+    // A rising, cheerful motif: its notes follow from the word, so each praise differs.
+    static const int kShapes[6][4] = {{0, 4, 7, 12}, {0, 7, 4, 12}, {0, 5, 9, 12},
+                                      {0, 4, 9, 16}, {0, 3, 7, 10}, {0, 7, 12, 16}};
+    uint32_t h = hashName(name);
+    const int* shape = kShapes[h % 6];
+    double base = 72 + static_cast<double>((h / 6) % 7);
+    double d = s.seconds();
+    double step = d / 5.0;
+    for (int k = 0; k < 4; ++k) {
+        double hz = midiHz(base + shape[k]);
+        double len = k == 3 ? d - 3 * step : step * 1.4;
+        s.tone(k * step, len, hz, hz * 1.003, 0.4, 0.005, k == 3 ? 0.35 : 0.15,
+               {1.0, 2.0, 3.0, 4.2});
+    }
+}
+
+void synthesize(Synth& s, const std::string& category, const std::string& name) {
+    double d = s.seconds();
+    auto flat = [](double g) { return [g](double) { return g; }; };
+    if (category == "music") {
+        music(s);
+    } else if (category == "tap") {
+        s.tone(0, d, 1300, 1100, 0.8, 0.001, 0.025, {1.0, 2.0});
+        s.click(0, 0.004, 5000, 0.3);
+    } else if (category == "click") {
+        s.click(0, 0.01, 6000, 0.8);
+        s.tone(0, d, 2200, 2000, 0.5, 0.0005, 0.012);
+    } else if (category == "sparkle") {
+        s.tone(0, d, 400, 1700, 0.5, 0.01, 0.25, {1.0, 2.0});
+        for (int k = 0; k < 8; ++k) {
+            double t0 = s.rng.range(0.05f, static_cast<float>(d * 0.8));
+            double hz = s.rng.range(2500, 5000);
+            s.tone(t0, 0.08, hz, hz, 0.2, 0.002, 0.03);
+        }
+    } else if (category == "chime") {
+        s.tone(0, d, 880, 880, 0.5, 0.002, 0.25, {1.0, 2.76, 5.4});
+        s.tone(0.08, d - 0.08, 1318.5, 1318.5, 0.4, 0.002, 0.25, {1.0, 2.76, 5.4});
+    } else if (category == "praise") {
+        praise(s, name);
+    } else if (category == "cheer") {
+        // A crowd: many voices as moving vowel bands, a swell, and a few whistles.
+        for (int v = 0; v < 14; ++v) {
+            double c = s.rng.range(500, 1600), rate = s.rng.range(3, 7), ph = s.rng.range(0, 6);
+            s.noiseBand(0, d, 6.0, [=](double t) { return c * (1 + 0.15 * std::sin(t * 2.1 + ph)); },
+                        [=](double t) {
+                            double swell = std::min(1.0, t / 0.3) * std::min(1.0, (d - t) / 0.8);
+                            return 0.5 * swell * (0.6 + 0.4 * std::fabs(std::sin(t * rate + ph)));
+                        });
+        }
+        for (int k = 0; k < 3; ++k) {
+            double t0 = s.rng.range(0.2f, static_cast<float>(d * 0.5));
+            s.tone(t0, 0.5, 1800, 2600, 0.15, 0.05, 0.3);
+        }
+    } else if (category == "water") {
+        s.noiseBand(0, d, 0.7, flat(3500), flat(0.6));
+        s.noiseBand(0, d, 1.0, flat(900), flat(0.25));
+        int drops = static_cast<int>(d * 18);
+        for (int k = 0; k < drops; ++k) {
+            double t0 = s.rng.range(0, static_cast<float>(d - 0.05));
+            double hz = s.rng.range(700, 1600);
+            s.tone(t0, 0.04, hz, hz * 1.8, 0.15, 0.001, 0.012);
+        }
+    } else if (category == "scrub") {
+        s.noiseBand(0, d, 1.5, [](double t) { return 1500 + 500 * std::sin(t * kTau * 7); },
+                    [](double t) { return 0.2 + 0.8 * std::fabs(std::sin(t * kTau * 3.5)); });
+    } else if (category == "rub") {
+        s.noiseBand(0, d, 0.9, flat(800), [](double t) { return 0.25 + 0.75 * std::fabs(std::sin(t * kTau * 2.5)); }, 1);
+    } else if (category == "towel") {
+        s.noiseBand(0, d, 1.0, flat(2800), [](double t) { return 0.15 + 0.6 * std::fabs(std::sin(t * kTau * 1.75)); });
+    } else if (category == "buzz") {
+        size_t n = s.out.size();
+        Biquad lp = Biquad::lowPass(1800);
+        for (size_t i = 0; i < n; ++i) {
+            double t = static_cast<double>(i) / kRate;
+            double saw = 2 * std::fmod(t * 118, 1.0) - 1 + 0.5 * (2 * std::fmod(t * 236, 1.0) - 1);
+            double am = 0.8 + 0.2 * std::sin(t * kTau * 31);
+            s.out[i] += lp(static_cast<float>(0.4 * saw * am + 0.05 * s.noise()));
+        }
+    } else if (category == "snip") {
+        s.click(0, 0.03, 5000, 0.9);
+        s.tone(0, 0.12, 3200, 3000, 0.3, 0.0005, 0.02, {1.0, 2.3});
+        s.click(0.07, 0.03, 4200, 0.7);
+    } else if (category == "snip2") {
+        for (double t0 : {0.0, 0.14}) {
+            s.click(t0, 0.025, 6000, 0.8);
+            s.tone(t0, 0.1, 3600, 3400, 0.3, 0.0005, 0.02, {1.0, 2.4});
+        }
+    } else if (category == "pop") {
+        s.tone(0, d, 900, 180, 0.9, 0.001, 0.05);
+        s.click(0, 0.006, 3000, 0.4);
+    } else if (category == "pop-soft") {
+        s.tone(0, d, 520, 240, 0.8, 0.003, 0.06);
+    } else if (category == "stick") {
+        s.noiseBand(0, 0.06, 0.8, flat(1200), [](double t) { return 0.8 * std::exp(-t / 0.015); }, 1);
+        s.tone(0, d, 160, 110, 0.7, 0.002, 0.06);
+    } else if (category == "squish") {
+        s.noiseBand(0, d, 1.2, [](double t) { return 500 + 200 * std::sin(t * kTau * 1.3); },
+                    [](double t) { return 0.3 + 0.7 * std::fabs(std::sin(t * kTau * 1.25)); }, 1);
+        int pops = static_cast<int>(d * 6);
+        for (int k = 0; k < pops; ++k) {
+            double t0 = s.rng.range(0, static_cast<float>(d - 0.1));
+            s.tone(t0, 0.06, 300, 600, 0.25, 0.002, 0.02);
+        }
+    } else if (category == "bubbles") {
+        int count = static_cast<int>(d * 24);
+        for (int k = 0; k < count; ++k) {
+            double t0 = s.rng.range(0, static_cast<float>(d - 0.05));
+            double hz = s.rng.range(300, 900);
+            s.tone(t0, 0.045, hz, hz * 2.2, 0.4, 0.002, 0.02);
+        }
+    } else if (category == "laser") {
+        for (double t0 = 0; t0 + 0.2 <= d; t0 += 0.3) s.tone(t0, 0.2, 1900, 380, 0.6, 0.002, 0.12, {1.0, 0.5});
+    } else if (category == "spray") {
+        s.noiseBand(0, d, 0.7, flat(5200), [](double t) { return 0.2 + 0.8 * std::pow(std::fabs(std::sin(t * kTau)), 0.5); }, 2);
+    } else if (category == "plop") {
+        s.tone(0, d, 180, 720, 0.9, 0.003, 0.07);
+    } else if (category == "drop") {
+        s.tone(0, d, 700, 1900, 0.8, 0.001, 0.04);
+        s.tone(0.07, d - 0.07, 1300, 2200, 0.25, 0.001, 0.03);
+    } else if (category == "whoosh") {
+        s.noiseBand(0, d, 1.5, [=](double t) { return 300 * std::pow(12.0, t / d); },
+                    [=](double t) { return std::sin(kTau * 0.5 * t / d); });
+    } else if (category == "boing") {
+        size_t n = s.out.size();
+        double phase = 0;
+        for (size_t i = 0; i < n; ++i) {
+            double t = static_cast<double>(i) / kRate;
+            double f = 320 * std::pow(0.55, t / d) * (1 + 0.12 * std::exp(-t / 0.2) * std::sin(t * kTau * 14));
+            phase += kTau * f / kRate;
+            s.out[i] += static_cast<float>(0.7 * std::sin(phase) * std::exp(-t / (d * 0.5)));
+        }
+    } else if (category == "comb") {
+        for (double t0 = 0; t0 < d - 0.01; t0 += 0.025) s.click(t0, 0.008, 7000, s.rng.range(0.3f, 0.8f));
+    } else {
+        return;
+    }
+}
+
+bool knownSound(const std::string& c) {
+    static const char* const kAll[] = {"music", "tap", "click", "sparkle", "chime", "praise",
+                                       "cheer", "water", "scrub", "rub", "towel", "buzz",
+                                       "snip", "snip2", "pop", "pop-soft", "stick", "squish",
+                                       "bubbles", "laser", "spray", "plop", "drop", "whoosh",
+                                       "boing", "comb"};
+    for (const char* k : kAll) {
+        if (c == k) return true;
+    }
+    return false;
+}
+
+bool encodeMp3(const Buffer& pcm, int kbps, std::string& out) {
+    lame_t lame = lame_init();
+    if (!lame) return false;
+    lame_set_in_samplerate(lame, kRate);
+    lame_set_out_samplerate(lame, kRate);
+    lame_set_num_channels(lame, 1);
+    lame_set_mode(lame, MONO);
+    lame_set_brate(lame, kbps);
+    lame_set_quality(lame, 5);
+    lame_set_bWriteVbrTag(lame, 0);
+    if (lame_init_params(lame) < 0) {
+        lame_close(lame);
+        return false;
+    }
+    std::vector<short> samples(pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        samples[i] = static_cast<short>(std::lround(std::clamp(pcm[i], -1.0f, 1.0f) * 32000.0f));
+    }
+    std::vector<unsigned char> buf(samples.size() * 5 / 4 + 7200);
+    int n = lame_encode_buffer(lame, samples.data(), samples.data(), static_cast<int>(samples.size()),
+                               buf.data(), static_cast<int>(buf.size()));
+    bool ok = n >= 0;
+    if (ok) {
+        out.assign(reinterpret_cast<char*>(buf.data()), static_cast<size_t>(n));
+        int m = lame_encode_flush(lame, buf.data(), static_cast<int>(buf.size()));
+        ok = m >= 0;
+        if (ok) out.append(reinterpret_cast<char*>(buf.data()), static_cast<size_t>(m));
+    }
+    lame_close(lame);
+    return ok;
+}
+
+}  // namespace
+
+bool writeSound(const Entry& e, const std::string& dir, std::string& error) {
+    if (!knownSound(e.category) || (e.kind == "music") != (e.category == "music")) {
+        error = e.name + ": no sound for the category '" + e.category + "'";
+        return false;
+    }
+    double seconds = 0.5;
+    if (auto it = e.extras.find("dur"); it != e.extras.end()) {
+        char* end = nullptr;
+        seconds = std::strtod(it->second.c_str(), &end);
+        if (end == it->second.c_str() || *end != '\0' || !(seconds > 0.01 && seconds <= 60)) {
+            error = e.name + ": dur= must be a length of 0.01..60 seconds";
+            return false;
+        }
+    }
+    Synth s(seconds, hashName(e.name));
+    synthesize(s, e.category, e.name);
+    s.finish(e.kind == "music" ? 0.8 : 0.85);
+    std::string mp3;
+    // LAME keeps some tables of its own; encoding one file at a time keeps them safe.
+    static std::mutex lameMutex;
+    {
+        std::lock_guard<std::mutex> lock(lameMutex);
+        if (!encodeMp3(s.out, e.kind == "music" ? 128 : 96, mp3)) {
+            error = e.name + ": MP3 encoding failed";
+            return false;
+        }
+    }
+    return writeFile(dir + "/" + e.name, mp3, error);
+}
+
+}  // namespace assetgen

@@ -1,0 +1,30 @@
+// The JSON lines of `dump tree` and `dump store`: one object a node or a key, with the field
+// names other tools read.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/node.h"
+#include "engine/store.h"
+
+// A JSON string literal, quotes included; control characters and invalid UTF-8 bytes are
+// escaped, so every line stays valid JSON whatever a label holds.
+std::string JsonString(std::string_view text);
+// A JSON number: the shortest form that reads back as the same float; null when not finite.
+std::string JsonNumber(float value);
+
+// Every node of the tree under `root` in tree order (a node, then its children in drawing
+// order), each with its depth below `root`.
+struct TreeEntry {
+    engine::Node* node;
+    int depth;
+};
+std::vector<TreeEntry> TreeOrder(engine::Node* root);
+
+// True when the node and every ancestor are visible.
+bool VisibleWithAncestors(const engine::Node* node);
+
+std::string NodeJson(const engine::Node& node, int depth);
+std::string StoreEntryJson(const engine::KeyValueStore::Entry& entry);

@@ -1,0 +1,13 @@
+// The headless driver: runs QA script commands as they are read, advancing the game only by
+// what they say, and flushes the log and dumps after each one.
+#pragma once
+
+#include <istream>
+
+class Session;
+
+// Exit codes of a run: the end of the script or `quit`, a failed expectation, a line that
+// does not parse.
+enum ExitCode { kExitOk = 0, kExitExpectFailed = 1, kExitBadLine = 2 };
+
+int RunHeadless(Session& session, std::istream& input);

@@ -1,0 +1,161 @@
+// Start-up and shutdown of a run.
+#include "desktop/session.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "app/GameApplication.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/render_pixman.h"
+#include "engine/store.h"
+#include "host/desktop_host.h"
+#ifdef DUSKFELL_WITH_SDL
+#include "engine/sdl/audio_sdl.h"
+#endif
+
+namespace fs = std::filesystem;
+
+LogOutput::~LogOutput() {
+    if (ownsFile_) std::fclose(out_);
+}
+
+bool LogOutput::open(const std::string& path, std::string& error) {
+    if (path.empty() || path == "-") return true;
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        error = "--log: cannot write \"" + path + "\"";
+        return false;
+    }
+    out_ = f;
+    ownsFile_ = true;
+    return true;
+}
+
+void LogOutput::logLine(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    std::fputs(line.c_str(), out_);
+    std::fputc('\n', out_);
+    kept_.push_back(line);
+    if (kept_.size() > kMaxKept) kept_.pop_front();
+}
+
+void LogOutput::rawLine(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    std::fputs(line.c_str(), out_);
+    std::fputc('\n', out_);
+}
+
+void LogOutput::flush() {
+    std::lock_guard lock(mutex_);
+    std::fflush(out_);
+}
+
+bool LogOutput::findAndConsume(const std::string& text, std::string& last, size_t& count) {
+    std::lock_guard lock(mutex_);
+    count = kept_.size();
+    last = kept_.empty() ? std::string() : kept_.back();
+    for (size_t i = 0; i < kept_.size(); ++i) {
+        if (kept_[i].find(text) == std::string::npos) continue;
+        last = kept_[i];
+        kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The generated pack: where the build put it, else beside the installed executable.
+std::vector<std::string> packFolders(const std::string& exePath) {
+    std::vector<std::string> folders;
+    std::error_code ec;
+#ifdef DUSKFELL_ASSET_DIR
+    if (fs::is_directory(DUSKFELL_ASSET_DIR, ec)) folders.push_back(DUSKFELL_ASSET_DIR);
+#endif
+    fs::path exe = fs::weakly_canonical(fs::path(exePath), ec);
+    if (!ec && !exe.empty()) {
+        fs::path beside = exe.parent_path().parent_path() / "assets";
+        if (fs::is_directory(beside, ec) &&
+            (folders.empty() || !fs::equivalent(beside, folders.front(), ec)))
+            folders.push_back(beside.string());
+    }
+    return folders;
+}
+
+}  // namespace
+
+bool Session::start(const Options& options, const std::string& exePath, std::string& error) {
+    if (!options.assets.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(options.assets, ec)) {
+            error = "--assets: \"" + options.assets + "\" is not a folder";
+            return false;
+        }
+    }
+    if (!log_.open(options.log, error)) return false;
+    // The log comes first so that whatever the store finds wrong on opening is on it.
+    engine::EventLog::setSink([this](const std::string& line) { log_.logLine(line); });
+
+    std::vector<std::string> search;
+    if (!options.assets.empty()) search.push_back(options.assets);
+    for (std::string& f : packFolders(exePath)) search.push_back(std::move(f));
+    if (search.empty() || (search.size() == 1 && !options.assets.empty()))
+        engine::EventLog::warn("no asset pack found (build the assets target)");
+    engine::Files::setSearchPaths(std::move(search));
+
+    std::string storePath =
+        options.store.empty() ? engine::KeyValueStore::defaultPath() : options.store;
+    engine::KeyValueStore::setShared(engine::KeyValueStore::open(storePath, options.fresh));
+
+#ifdef DUSKFELL_WITH_SDL
+    if (!options.headless)
+        engine::AudioEngine::setShared(std::make_unique<engine::SdlAudio>());
+    else
+#endif
+        engine::AudioEngine::setShared(std::make_unique<engine::RecordingAudio>());
+
+    auto host = std::make_unique<DesktopHost>();
+    host_ = host.get();
+    Host::setCurrent(std::move(host));
+
+    engine::Device::setLanguageCode(options.deviceLanguage);
+    engine::Random::seed(options.seed);
+
+    auto& director = engine::Director::instance();
+    director.setView(std::make_unique<engine::View>("duskfell_makeover"));
+    director.setFrameHook([] {
+        if (Host* h = Host::current()) h->frame(engine::Director::instance().totalTime());
+    });
+    started_ = true;
+    GameApplication* app = ApplicationEntryPoint();
+    app->applicationDidFinishLaunching();
+    log_.flush();
+    return true;
+}
+
+engine::PixmanRenderer& Session::renderer() {
+    if (!renderer_) renderer_ = std::make_unique<engine::PixmanRenderer>();
+    return *renderer_;
+}
+
+void Session::step() {
+    engine::Director::instance().mainLoop(kFrameSeconds);
+}
+
+Session::Session() = default;
+
+Session::~Session() {
+    renderer_.reset();
+    if (started_) {
+        engine::Director::instance().reset();
+        ApplicationShutdown();
+    }
+    Host::setCurrent(nullptr);
+    engine::AudioEngine::setShared(nullptr);
+    engine::KeyValueStore::setShared(nullptr);
+    engine::EventLog::setSink(nullptr);
+    log_.flush();
+}

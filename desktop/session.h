@@ -1,0 +1,76 @@
+// One run of the game in this process: the event log's destination, the store, audio, the
+// desktop host, the device language, the seed, the view and the application, set up in that
+// order and taken down in reverse. Shared by the window and the headless driver.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "desktop/options.h"
+
+class DesktopHost;
+namespace engine {
+class PixmanRenderer;
+}
+
+// Where the event log and the dumps go. Log lines may come from the host's thread, so every
+// write holds a lock. Lines are also kept until an `expect log` has looked past them.
+class LogOutput {
+public:
+    LogOutput() = default;
+    ~LogOutput();
+    LogOutput(const LogOutput&) = delete;
+    LogOutput& operator=(const LogOutput&) = delete;
+
+    // "-" or empty: standard output. False (with `error` set) when the file cannot be opened.
+    bool open(const std::string& path, std::string& error);
+    // A line of the event log: written and kept for `expect log`.
+    void logLine(const std::string& line);
+    // A line of a dump: written only.
+    void rawLine(const std::string& line);
+    void flush();
+
+    // Looks for `text` in the kept lines. On a match, the lines up to and including the
+    // matched one are dropped, so the next look starts after it; `last` is the matched line.
+    // On no match, `count` and `last` tell what was there to see.
+    bool findAndConsume(const std::string& text, std::string& last, size_t& count);
+
+private:
+    // Kept lines are bounded so a long run that never expects anything stays small.
+    static constexpr size_t kMaxKept = 100000;
+    std::mutex mutex_;
+    FILE* out_ = stdout;
+    bool ownsFile_ = false;
+    std::deque<std::string> kept_;
+};
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Sets up everything up to and including the application's start; `audio` is the
+    // engine to use (recording when headless). False with `error` set when a flag's value
+    // cannot be used (an unwritable log file, a missing assets folder).
+    bool start(const Options& options, const std::string& exePath, std::string& error);
+
+    // Advances one frame of exactly 1/60 s; the host sees the director's time after it.
+    static void step();
+    static constexpr double kFrameSeconds = 1.0 / 60;
+
+    LogOutput& log() { return log_; }
+    DesktopHost* host() const { return host_; }
+    // The frame's renderer, made on first use; it keeps what it filtered between frames.
+    engine::PixmanRenderer& renderer();
+
+private:
+    LogOutput log_;
+    std::unique_ptr<engine::PixmanRenderer> renderer_;
+    DesktopHost* host_ = nullptr;
+    bool started_ = false;
+};

@@ -1,0 +1,263 @@
+// The SDL2 window: events in, fixed 1/60 s steps of the game, the frame drawn by the pixel
+// renderer into a streaming texture that SDL stretches over the window (exact fit).
+#include "desktop/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "desktop/screenshot.h"
+#include "desktop/session.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/render_pixman.h"
+#include "host/desktop_host.h"
+
+namespace {
+
+using engine::Director;
+using Phase = engine::EventDispatcher::Phase;
+
+// At most this many game steps per presented frame; a longer stall (a dragged window, a
+// debugger) is dropped rather than played back at speed.
+constexpr int kMaxStepsPerPresent = 4;
+constexpr int kWidth = engine::PixmanRenderer::kFrameWidth;
+constexpr int kHeight = engine::PixmanRenderer::kFrameHeight;
+
+struct SdlDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+// SDL's video subsystem for the life of the window.
+struct VideoSubsystem {
+    bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    ~VideoSubsystem() {
+        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+};
+
+std::string nextScreenshotPath() {
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        std::string path = "duskfell-screenshot-" + std::to_string(n) + ".png";
+        if (!std::filesystem::exists(path, ec)) return path;
+    }
+}
+
+// Asks the player whether to quit; true for Quit.
+bool askToQuit(SDL_Window* window) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Quit"},
+    };
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.window = window;
+    box.title = "Duskfell Makeover";
+    box.message = "Do you want to quit the game?";
+    box.numbuttons = SDL_arraysize(buttons);
+    box.buttons = buttons;
+    int chosen = 0;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+        engine::EventLog::warn(std::string("cannot show the exit dialog: ") + SDL_GetError());
+        return false;
+    }
+    return chosen == 1;
+}
+
+class Window {
+public:
+    bool open(std::string& error) {
+        if (!video_.ok) {
+            error = std::string("cannot start SDL's video: ") + SDL_GetError();
+            return false;
+        }
+        window_.reset(SDL_CreateWindow("Duskfell Makeover", SDL_WINDOWPOS_CENTERED,
+                                       SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
+                                       SDL_WINDOW_RESIZABLE));
+        if (!window_) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+        if (!renderer_)
+            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (!renderer_) {
+            error = std::string("cannot draw in the window: ") + SDL_GetError();
+            return false;
+        }
+        // Smooth stretching when the window is larger than the frame.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight));
+        if (!texture_) {
+            error = std::string("cannot make the frame texture: ") + SDL_GetError();
+            return false;
+        }
+        SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
+        return true;
+    }
+
+    int run(Session& session) {
+        if (DesktopHost* host = session.host())
+            host->setExitDialog([this] { exitDialogWanted_ = true; });
+        updateFrameSize();
+        const double frequency = double(SDL_GetPerformanceFrequency());
+        Uint64 last = SDL_GetPerformanceCounter();
+        double pending = 0;
+        while (running_) {
+            handleEvents(session);
+            Uint64 now = SDL_GetPerformanceCounter();
+            pending += double(now - last) / frequency;
+            last = now;
+            int steps = 0;
+            while (running_ && pending >= Session::kFrameSeconds && steps < kMaxStepsPerPresent) {
+                Session::step();
+                pending -= Session::kFrameSeconds;
+                ++steps;
+            }
+            if (pending >= Session::kFrameSeconds) pending = 0;
+            present(session.renderer());
+            session.log().flush();
+            if (exitDialogWanted_) {
+                exitDialogWanted_ = false;
+                if (askToQuit(window_.get())) running_ = false;
+                // The dialog's time is not game time.
+                last = SDL_GetPerformanceCounter();
+            }
+            double wait = Session::kFrameSeconds - pending;
+            if (running_ && wait > 0.001) SDL_Delay(Uint32(wait * 1000));
+        }
+        return 0;
+    }
+
+private:
+    void updateFrameSize() {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_.get(), &w, &h);
+        if (engine::View* view = Director::instance().getView())
+            view->setFrameSize({float(w), float(h)});
+    }
+    engine::Vec2 toDesign(int x, int y) const {
+        engine::View* view = Director::instance().getView();
+        if (!view) return {float(x), float(kHeight - y)};
+        return view->pixelsToDesign(float(x), float(y));
+    }
+    void backKey() {
+        Director::instance().queueKey(engine::KeyCode::Back, true);
+        Director::instance().queueKey(engine::KeyCode::Back, false);
+    }
+    void screenshot(Session& session) {
+        std::string path = nextScreenshotPath(), error;
+        if (WriteScreenshot(session.renderer(), path, error))
+            std::fprintf(stderr, "duskfell: screenshot written to %s\n", path.c_str());
+        else
+            engine::EventLog::warn(error);
+    }
+
+    void handleEvents(Session& session) {
+        SDL_Event e;
+        auto& director = Director::instance();
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    running_ = false;
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateFrameSize();
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && touchDown_) {
+                        director.queueTouch(Phase::Cancelled, lastTouch_);
+                        touchDown_ = false;
+                    }
+                    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimized_) {
+                        minimized_ = true;
+                        if (auto* app = engine::Application::getInstance())
+                            app->applicationDidEnterBackground();
+                    }
+                    if (e.window.event == SDL_WINDOWEVENT_RESTORED && minimized_) {
+                        minimized_ = false;
+                        if (auto* app = engine::Application::getInstance())
+                            app->applicationWillEnterForeground();
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT && !touchDown_) {
+                        touchDown_ = true;
+                        lastTouch_ = toDesign(e.button.x, e.button.y);
+                        director.queueTouch(Phase::Began, lastTouch_);
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (touchDown_) {
+                        lastTouch_ = toDesign(e.motion.x, e.motion.y);
+                        director.queueTouch(Phase::Moved, lastTouch_);
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT && touchDown_) {
+                        touchDown_ = false;
+                        lastTouch_ = toDesign(e.button.x, e.button.y);
+                        director.queueTouch(Phase::Ended, lastTouch_);
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    if (e.key.repeat) break;
+                    if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
+                        e.key.keysym.sym == SDLK_AC_BACK)
+                        backKey();
+                    else if (e.key.keysym.sym == SDLK_F12)
+                        screenshot(session);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    void present(engine::PixmanRenderer& renderer) {
+        renderer.renderFrame();
+        SDL_UpdateTexture(texture_.get(), nullptr, renderer.pixels(), renderer.width() * 4);
+        SDL_RenderClear(renderer_.get());
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+        SDL_RenderPresent(renderer_.get());
+    }
+
+    VideoSubsystem video_;
+    std::unique_ptr<SDL_Window, SdlDeleter> window_;
+    std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
+    std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
+    engine::Vec2 lastTouch_;
+    bool touchDown_ = false;
+    bool running_ = true;
+    bool minimized_ = false;
+    bool exitDialogWanted_ = false;
+};
+
+}  // namespace
+
+int RunWindow(const Options& options, const std::string& exePath) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+                     "duskfell: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run "
+                     "with --headless for a run without a window\n");
+        return 1;
+    }
+    // The window outlives the session, so the game is taken down before SDL's video.
+    Window window;
+    std::string error;
+    if (!window.open(error)) {
+        std::fprintf(stderr, "duskfell: %s\n", error.c_str());
+        return 1;
+    }
+    Session session;
+    if (!session.start(options, exePath, error)) {
+        std::fprintf(stderr, "duskfell: %s\n", error.c_str());
+        return 2;
+    }
+    return window.run(session);
+}

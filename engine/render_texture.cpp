@@ -1,0 +1,86 @@
+#include "engine/render_texture.h"
+
+#include <algorithm>
+
+#include "engine/render_pixman.h"
+#include "engine/renderer.h"
+#include "engine/screenshot.h"
+
+namespace engine {
+
+RenderTexture::RenderTexture(int width, int height)
+    : width_(std::max(1, width)), height_(std::max(1, height)) {}
+
+RenderTexture::~RenderTexture() = default;
+
+bool RenderTexture::init() {
+    anchor_ = {0.5f, 0.5f};
+    contentSize_ = {float(width_), float(height_)};
+    texture_ = Texture::fromPixels("RenderTexture", width_, height_,
+                                   std::vector<uint32_t>(size_t(width_) * size_t(height_), 0));
+    return texture_ != nullptr;
+}
+
+void RenderTexture::begin() {
+    if (renderer_) return;
+    // The pixels are written in place; bumping the version tells the frame's renderer that
+    // its cached view of them is stale.
+    renderer_ = std::make_unique<PixmanRenderer>(texture_->mutablePixels().data(), width_, height_);
+}
+
+void RenderTexture::beginWithClear(Color4B color) {
+    begin();
+    renderer_->clear(color);
+}
+
+void RenderTexture::visit(Node* node) {
+    if (node) visit(node, AffineTransform::identity());
+}
+
+void RenderTexture::visit(Node* node, const AffineTransform& transform) {
+    if (!node) return;
+    bool stroke = !renderer_;
+    if (stroke) begin();
+    renderer_->visit(node, transform);
+    if (stroke) end();
+}
+
+void RenderTexture::end() {
+    if (!renderer_) return;
+    renderer_.reset();
+    texture_->mutablePixels();
+}
+
+void RenderTexture::clear(Color4B color) {
+    if (renderer_) {
+        renderer_->clear(color);
+        return;
+    }
+    begin();
+    renderer_->clear(color);
+    end();
+}
+
+uint32_t RenderTexture::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    return pixels()[size_t(height_ - 1 - y) * size_t(width_) + size_t(x)];
+}
+
+std::size_t RenderTexture::countOpaquePixels() const {
+    const auto& px = pixels();
+    return size_t(std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) != 0; }));
+}
+
+bool RenderTexture::saveToFile(const std::string& path) const {
+    return writePngPixels(path, pixels().data(), width_, height_, false);
+}
+
+void RenderTexture::draw(Renderer& r, const AffineTransform& world) {
+    if (opacity_ == 0) return;
+    DrawStyle style;
+    style.opacity = opacity_;
+    style.color = color_;
+    r.drawTexture(*texture_, world, contentSize_, style);
+}
+
+}  // namespace engine

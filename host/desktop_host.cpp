@@ -1,0 +1,56 @@
+// The desktop's simulation of the host activity.
+#include "host/desktop_host.h"
+
+#include <string>
+#include <thread>
+
+#include "app/natives.h"
+#include "host/host_activity.h"
+
+namespace {
+// Frame times are sums of 1/60 s steps; allow their rounding when the due time is reached.
+constexpr double kTimeSlack = 1e-6;
+}  // namespace
+
+class DesktopHost::DesktopMethod : public Host::Method {
+  public:
+    DesktopMethod(DesktopHost& host, std::string name) : host_(host), name_(std::move(name)) {}
+
+    void call() override { host_.invoke(name_); }
+    void call(const std::string&) override { host_.invoke(name_); }
+    void call(int) override { host_.invoke(name_); }
+    float callFloat() override {
+        host_.invoke(name_);
+        return host_.scaleLevel_;
+    }
+
+  private:
+    DesktopHost& host_;
+    std::string name_;
+};
+
+void DesktopHost::setExitDialog(std::function<void()> showExitDialog) {
+    showExitDialog_ = std::move(showExitDialog);
+}
+
+std::unique_ptr<Host::Method> DesktopHost::lookUp(std::string_view classPath, std::string_view name,
+                                                  std::string_view signature) {
+    if (!HostActivityHas(classPath, name, signature)) return nullptr;
+    return std::make_unique<DesktopMethod>(*this, std::string(name));
+}
+
+void DesktopHost::invoke(std::string_view name) {
+    if (name == "callRewardedVideo") {
+        if (!rewardDue_) rewardDue_ = gameTime_ + kRewardDelaySeconds;
+    } else if (name == "extiDialog") {
+        if (showExitDialog_) showExitDialog_();
+    }
+}
+
+void DesktopHost::frame(double gameTime) {
+    gameTime_ = gameTime;
+    if (!rewardDue_ || gameTime + kTimeSlack < *rewardDue_) return;
+    rewardDue_.reset();
+    std::thread hostThread([] { callCppMethod(); });
+    hostThread.join();
+}

@@ -1,0 +1,41 @@
+// The host for window and headless runs. It has every method of the host activity; the bridge
+// already logs each call, so this host only adds what a player would see happen: a rewarded
+// video pays out a moment after it was asked for, and the exit dialog can ask to quit.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "host/host.h"
+
+class DesktopHost : public Host {
+  public:
+    // Game time between asking for a rewarded video and its reward.
+    static constexpr double kRewardDelaySeconds = 1.0;
+
+    // Shows the window's "quit?" dialog; unset in headless runs, where the exit dialog does
+    // nothing more than be logged.
+    void setExitDialog(std::function<void()> showExitDialog);
+    // What getScaleLevel answers; 1 until set.
+    void setScaleLevel(float scale) { scaleLevel_ = scale; }
+    bool rewardPending() const { return rewardDue_.has_value(); }
+
+    // Call at the start of each frame. Grants a pending reward once its game time has come:
+    // the reward native runs on a second thread, as the phone's host may do, and is joined
+    // before the frame goes on, so headless runs stay repeatable.
+    void frame(double gameTime) override;
+
+  protected:
+    std::unique_ptr<Method> lookUp(std::string_view classPath, std::string_view name,
+                                   std::string_view signature) override;
+
+  private:
+    class DesktopMethod;
+    void invoke(std::string_view name);
+
+    std::function<void()> showExitDialog_;
+    float scaleLevel_ = 1.0f;
+    double gameTime_ = 0.0;
+    // A second request while a video is "playing" is the same video: one reward.
+    std::optional<double> rewardDue_;
+};

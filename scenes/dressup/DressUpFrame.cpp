@@ -1,0 +1,327 @@
+// The dress-up frame: building the character and the two panels from a member's table, the
+// category and item handlers, the delayed picture change, the per-frame badge check.
+#include "scenes/dressup/DressUpFrame.h"
+
+#include <cstdio>
+
+#include "app/AdmobHelper.h"
+#include "app/Effects.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/log.h"
+
+namespace {
+
+constexpr engine::Color4B kContainerColour{123, 23, 22, 2};  // practically invisible
+constexpr const char* kPanelBacking = "Room_Cleaning_panel_Duskfell.png";
+constexpr const char* kLockBadge = "lock_Duskfell.png";
+constexpr const char* kCategorySound = "tap_sound_Duskfell.mp3";
+constexpr const char* kItemSound = "texture_change_Duskfell.mp3";
+constexpr engine::Size kCategoryListSize{120, 500};
+// The item column is left-aligned in the right edge's last 130 points; our list view
+// centres its items across, so the list is exactly that strip wide.
+constexpr float kItemListInset = 130;
+constexpr float kItemListHeight = 500;
+constexpr float kItemsMargin = 50;
+constexpr float kPulseSeconds = 0.3f;
+constexpr float kPulseFactor = 0.8f;
+constexpr float kFlightSeconds = 0.5f;
+constexpr float kScrollSeconds = 0.5f;
+// Far outside the window: where badges wait (all of them, on a category change) and where
+// an unlocked badge goes for good.
+constexpr engine::Vec2 kBadgesAway{13213132, 131322};
+constexpr engine::Vec2 kUnlockedBadgeAway{1312, 13213};
+constexpr int kFlyingCopyZ = 1000;
+
+bool IsEven(int item) {
+    return item % 2 == 0;
+}
+
+}  // namespace
+
+DressUpFrame::DressUpFrame(const DressUpTable& table) : ActivityScene(table.level), table_(table) {}
+
+void DressUpFrame::buildContent() {
+    if (table_.extra.picture && table_.extra.beforeCharacter) {
+        extra_ = engine::Sprite::create(table_.extra.picture);
+        extra_->setScale(table_.extra.scale.x * win_.sx, table_.extra.scale.y * win_.sy);
+        extra_->setPosition(table_.extra.at.x * win_.sx, table_.extra.at.y * win_.sy);
+        addChild(extra_, table_.extra.z);
+    }
+    Create_Character(0);
+    if (table_.extra.picture && !table_.extra.beforeCharacter) {
+        extra_ = engine::Sprite::create(table_.extra.picture);
+        extra_->setScale(table_.extra.scale.x * win_.sx, table_.extra.scale.y * win_.sy);
+        extra_->setPosition(table_.extra.at.x * win_.sx, table_.extra.at.y * win_.sy);
+        addChild(extra_, table_.extra.z);
+    }
+    Create_MainToolPanel(0);
+    Create_SubToolPanel(0);
+}
+
+std::string DressUpFrame::usePicture(int category, int item) const {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s_Use_Item_%d_%d_Duskfell.png", table_.prefix, category,
+                  item);
+    return name;
+}
+
+std::string DressUpFrame::panelItemPicture(int category, int item) const {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s_Panel_Item_%d_%d_Duskfell.png", table_.prefix, category,
+                  item);
+    return name;
+}
+
+std::string DressUpFrame::categoryPicture(int category) const {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s_Button_%d_Duskfell.png", table_.prefix, category);
+    return name;
+}
+
+void DressUpFrame::Create_Character(float) {
+    const engine::Size& w = win_.size;
+    container_ = engine::makeRef<engine::LayerColor>(kContainerColour);
+    container_->setContentSize({w.width * win_.sx, w.height * win_.sy});
+    container_->setPosition(table_.containerPlace.x * win_.sx, table_.containerPlace.y * win_.sy);
+    container_->setScale(table_.containerScale);  // about its centre
+    addChild(container_, 1);
+
+    if (table_.basePicture) {
+        base_ = engine::Sprite::create(table_.basePicture);
+        base_->setScale(win_.sx, win_.sy);
+        base_->setPosition(w.width / 2 + table_.baseOffset.x, w.height / 2 + table_.baseOffset.y);
+        container_->addChild(base_, 1);
+    }
+    // Added in category order, so among equal z-orders the lower category lies underneath,
+    // and all of them above the base picture.
+    for (int m = 1; m <= table_.categories; ++m) {
+        const DressUpAnchor& anchor = table_.anchors[size_t(m - 1)];
+        std::string picture = usePicture(m, table_.startItem);
+        auto* item = engine::MenuItemImage::create(
+            picture, picture, [this](engine::Node* sender) { Char_Item_clicked(sender); });
+        item->setScale(win_.mean());
+        item->setTag(m);
+        auto* menu = engine::Menu::create({item});
+        menu->setPosition(w.width / 2 + anchor.offset.x, w.height / 2 + anchor.offset.y);
+        container_->addChild(menu, anchor.z);
+        worn_[size_t(m)] = item;
+        wornMenus_[size_t(m)] = menu;
+    }
+}
+
+void DressUpFrame::Create_MainToolPanel(float) {
+    const engine::Size& w = win_.size;
+    categoryBacking_ = engine::Sprite::create(kPanelBacking);
+    categoryBacking_->setScale(0.8f * win_.sx, win_.sy);
+    categoryBacking_->setPosition(70, w.height / 2 + 50);
+    categoryBacking_->setRotation(90);
+    addChild(categoryBacking_, 12);
+
+    categoryList_ = engine::ui::ListView::create();
+    categoryList_->setDirection(engine::ui::ListView::Direction::Vertical);
+    categoryList_->setBounceEnabled(true);
+    categoryList_->setContentSize(kCategoryListSize);
+    categoryList_->setPosition(20, w.height / 2 - 200);
+    categoryList_->setScrollBarEnabled(false);
+    categoryList_->setTouchEnabled(true);
+    categoryList_->setItemsMargin(table_.categoryMargin);
+    addChild(categoryList_, 12);
+
+    for (int m = 1; m <= table_.categories; ++m) {
+        std::string picture = categoryPicture(m);
+        auto* button = engine::ui::Button::create(picture, picture);
+        button->setTag(m);
+        button->addTouchEventListener([this](engine::Node* sender, engine::ui::TouchEventType t) {
+            Main_Button_clicked(sender, t);
+        });
+        categoryList_->pushBackCustomItem(button);
+        categoryButtons_[size_t(m)] = button;
+    }
+}
+
+void DressUpFrame::Create_SubToolPanel(float) {
+    const engine::Size& w = win_.size;
+    itemBacking_ = engine::Sprite::create(kPanelBacking);
+    itemBacking_->setScale(0.8f * win_.sx, 1.1f * win_.sy);
+    itemBacking_->setPosition(w.width - 75, w.height / 2 + 50);
+    itemBacking_->setRotation(90);
+    addChild(itemBacking_, 10);
+
+    itemList_ = engine::ui::ListView::create();
+    itemList_->setDirection(engine::ui::ListView::Direction::Vertical);
+    itemList_->setBounceEnabled(true);
+    itemList_->setContentSize({kItemListInset, kItemListHeight});
+    // Off screen until the first category is chosen.
+    itemList_->setPosition(6400, w.height / 2 - 100);
+    itemList_->setTouchEnabled(true);
+    itemList_->setItemsMargin(kItemsMargin);
+    itemList_->setScrollBarEnabled(false);
+    addChild(itemList_, 10);
+
+    for (int j = 1; j <= table_.items; ++j) {
+        std::string picture = panelItemPicture(1, j);
+        auto* button = engine::ui::Button::create(picture, picture);
+        button->setTag(j);
+        button->addTouchEventListener([this](engine::Node* sender, engine::ui::TouchEventType t) {
+            Sub_Button_clicked(sender, t);
+        });
+        itemList_->pushBackCustomItem(button);
+        itemButtons_[size_t(j)] = button;
+    }
+    // The item buttons serve every category, so each even button carries one badge a
+    // category, stacked.
+    for (int m = 1; m <= table_.categories; ++m) {
+        for (int j = 2; j <= table_.items; j += 2) {
+            engine::ui::Button* button = itemButtons_[size_t(j)];
+            auto* badge = engine::Sprite::create(kLockBadge);
+            badge->setScale(win_.sx, win_.sy);
+            engine::Size size = button->getContentSize();
+            badge->setPosition(size.width / 2, size.height / 2);
+            button->addChild(badge, 1);
+            badges_[size_t(m)][size_t(j)] = badge;
+        }
+    }
+}
+
+void DressUpFrame::pulse(engine::Node* button) {
+    using namespace engine::act;
+    float s = win_.mean();
+    button->runAction(
+        sequence(scaleTo(kPulseSeconds, kPulseFactor * s), scaleTo(kPulseSeconds, s)));
+}
+
+void DressUpFrame::Main_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type) {
+    if (type != engine::ui::TouchEventType::Ended || !sender) return;
+    int m = sender->getTag();
+    if (m < 1 || m > table_.categories) return;
+    engine::AudioEngine::shared().playEffect(kCategorySound);
+    *table_.mainTool = m;
+    pulse(sender);
+
+    const engine::Size& w = win_.size;
+    itemList_->setPosition(w.width - kItemListInset, w.height / 2 - 200);
+    itemList_->scrollToTop(kScrollSeconds, true);
+
+    for (auto& row : badges_)
+        for (engine::Sprite* badge : row)
+            if (badge) badge->setPosition(kBadgesAway);
+    for (int j = 1; j <= table_.items; ++j) {
+        engine::ui::Button* button = itemButtons_[size_t(j)];
+        std::string picture = panelItemPicture(m, j);
+        button->loadTextures(picture, picture);
+        // A badge that Lock_Open took away stays hidden wherever it is put.
+        if (engine::Sprite* badge = badges_[size_t(m)][size_t(j)]) {
+            engine::Size size = button->getContentSize();
+            badge->setPosition(size.width / 2, size.height / 2);
+        }
+    }
+}
+
+bool DressUpFrame::isLocked(int category, int item) const {
+    if (!IsEven(item)) return false;  // odd items never ask the store
+    return !IsItemUnlocked(*table_.lock, category, item);
+}
+
+void DressUpFrame::Sub_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type) {
+    using namespace engine::act;
+    if (type != engine::ui::TouchEventType::Ended || !sender) return;
+    int j = sender->getTag();
+    if (j < 1 || j > table_.items) return;
+    int m = *table_.mainTool;
+    engine::AudioEngine::shared().playEffect(kItemSound);
+    *table_.subTool = j;
+    pulse(sender);
+
+    if (m < 1 || m > table_.categories) {
+        engine::EventLog::warn(std::string(table_.prefix) + ": no category " + std::to_string(m) +
+                               " for item " + std::to_string(j));
+        return;
+    }
+    if (isLocked(m, j)) {
+        AdmobHelper::hint_rewarded();
+        return;
+    }
+
+    auto* copy = engine::Sprite::create(usePicture(m, j));
+    copy->setScale(0.5f * win_.sx, 0.5f * win_.sy);
+    engine::Vec2 from =
+        sender->getParent()
+            ? convertToNodeSpace(sender->getParent()->convertToWorldSpace(sender->getPosition()))
+            : sender->getPosition();
+    copy->setPosition(from);
+    addChild(copy, kFlyingCopyZ);
+    // The copy stays in the scene, hidden, once it has arrived.
+    copy->runAction(sequence(moveTo(kFlightSeconds, wornItemPoint(m)), hide()));
+    // Every tap gets its own change, which applies whatever is current when it runs.
+    scheduleOnce([this](float dt) { Change_Texture(dt); }, kFlightSeconds,
+                 "Change_Texture#" + std::to_string(++changeCount_));
+}
+
+void DressUpFrame::Char_Item_clicked(engine::Node*) {}
+
+void DressUpFrame::Change_Texture(float) {
+    int m = *table_.mainTool;
+    int j = *table_.subTool;
+    if (m < 1 || m > table_.categories || j < 1 || j > table_.items) {
+        engine::EventLog::warn(std::string(table_.prefix) + ": no item " + std::to_string(j) +
+                               " in category " + std::to_string(m) + " to put on");
+        return;
+    }
+    std::string picture = usePicture(m, j);
+    worn_[size_t(m)]->setNormalImage(picture);
+    worn_[size_t(m)]->setSelectedImage(picture);
+    Particle(0);
+}
+
+void DressUpFrame::Lock_Open(float) {
+    for (int m = 1; m <= table_.categories; ++m) {
+        for (int j = 2; j <= table_.items; j += 2) {
+            engine::Sprite* badge = badges_[size_t(m)][size_t(j)];
+            if (!badge) continue;
+            // Keys are never set back to false: a badge once hidden needs no more look-ups.
+            if (badge->isVisible() && !IsItemUnlocked(*table_.lock, m, j)) continue;
+            badge->setVisible(false);
+            badge->setPosition(kUnlockedBadgeAway);
+        }
+    }
+}
+
+void DressUpFrame::Particle(float) {
+    int m = *table_.mainTool;
+    if (m < 1 || m > table_.categories) return;
+    if (engine::Node* burst = PlayCelebration(this, wornItemPoint(m))) lastCelebration_ = burst;
+}
+
+engine::Vec2 DressUpFrame::wornItemPoint(int category) const {
+    engine::Menu* menu = wornMenu(category);
+    if (!menu || !container_) return {};
+    // Through the container's scale and place, so the copy and the burst land on the item.
+    return convertToNodeSpace(container_->convertToWorldSpace(menu->getPosition()));
+}
+
+engine::MenuItemImage* DressUpFrame::wornItem(int category) const {
+    if (category < 1 || category > table_.categories) return nullptr;
+    return worn_[size_t(category)];
+}
+
+engine::Menu* DressUpFrame::wornMenu(int category) const {
+    if (category < 1 || category > table_.categories) return nullptr;
+    return wornMenus_[size_t(category)];
+}
+
+engine::ui::Button* DressUpFrame::categoryButton(int category) const {
+    if (category < 1 || category > table_.categories) return nullptr;
+    return categoryButtons_[size_t(category)];
+}
+
+engine::ui::Button* DressUpFrame::itemButton(int item) const {
+    if (item < 1 || item > table_.items) return nullptr;
+    return itemButtons_[size_t(item)];
+}
+
+engine::Sprite* DressUpFrame::lockBadge(int category, int item) const {
+    if (category < 1 || category > table_.categories || item < 1 || item > table_.items)
+        return nullptr;
+    return badges_[size_t(category)][size_t(item)];
+}

@@ -1,0 +1,132 @@
+// The dress-up frame shared by the decoration activities that put items on a character or an
+// object: a character container with a base picture and one worn item a category, a category
+// panel on the left, an item panel on the right, lock badges on the even items, the flying
+// copy and the picture change half a second later, and the rewarded-video unlock.
+//
+// How an item gets unlocked: a tap on a locked item asks the host for a rewarded video; the
+// host's reward native (callCppMethod, on any thread) writes the item's lock key for the
+// category and item globals of the activity whose flag is set, and flushes. Lock_Open sees the
+// key on the next frame and takes the badge away; the next tap on the item applies it.
+//
+// Sections: member table · DressUpFrame
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "app/ActivityFrame.h"
+#include "app/PersistedKeys.h"
+#include "engine/list_view.h"
+#include "engine/menu.h"
+#include "engine/sprite.h"
+#include "engine/ui_button.h"
+
+// [SECTION] member table
+// A worn item's menu: its place relative to the window centre inside the container, and its
+// z-order there.
+struct DressUpAnchor {
+    engine::Vec2 offset;
+    int z;
+};
+
+// A picture added to the scene besides the character (the make-up's counter, the purse's
+// table).
+struct DressUpExtra {
+    const char* picture;  // null: none
+    engine::Vec2 scale;   // times the window factors
+    engine::Vec2 at;      // design point
+    int z;
+    bool beforeCharacter;
+};
+
+// Everything a member of the frame differs by.
+struct DressUpTable {
+    int level;
+    const char* prefix;  // class name, the head of every picture name
+    int categories;
+    int items;      // per category; the even ones start locked
+    int startItem;  // worn in every category when the scene opens
+    float containerScale;
+    engine::Vec2 containerPlace;  // design point
+    float categoryMargin;
+    const char* basePicture;  // null: none
+    engine::Vec2 baseOffset;  // from the window centre
+    DressUpExtra extra;
+    std::span<const DressUpAnchor> anchors;  // one a category, in category order
+    const ItemLockPattern* lock;
+    std::atomic<int32_t>* mainTool;
+    std::atomic<int32_t>* subTool;
+};
+
+// What the frame relies on in a table; each member checks its own at compile time.
+constexpr bool IsSoundTable(const DressUpTable& t, int maxCategories = 8, int maxItems = 10) {
+    return t.categories >= 1 && t.categories <= maxCategories && t.items >= 1 &&
+           t.items <= maxItems && t.anchors.size() == size_t(t.categories) && t.lock &&
+           t.mainTool && t.subTool && t.prefix;
+}
+
+// [SECTION] DressUpFrame
+class DressUpFrame : public ActivityScene {
+public:
+    static constexpr int kMaxCategories = 8;
+    static constexpr int kMaxItems = 10;
+
+    void Create_Character(float);
+    void Create_MainToolPanel(float);
+    void Create_SubToolPanel(float);
+    void Main_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type);
+    void Sub_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type);
+    void Char_Item_clicked(engine::Node* sender);
+    void Change_Texture(float);
+    void Lock_Open(float) override;
+    void Particle(float);
+
+    const DressUpTable& table() const { return table_; }
+    // Category 1..categories, item 1..items; null outside.
+    engine::MenuItemImage* wornItem(int category) const;
+    engine::Menu* wornMenu(int category) const;
+    engine::ui::Button* categoryButton(int category) const;
+    engine::ui::Button* itemButton(int item) const;
+    engine::Sprite* lockBadge(int category, int item) const;
+    engine::LayerColor* container() const { return container_; }
+    engine::Sprite* basePicture() const { return base_; }
+    engine::Sprite* extraPicture() const { return extra_; }
+    engine::ui::ListView* categoryList() const { return categoryList_; }
+    engine::ui::ListView* itemList() const { return itemList_; }
+    engine::Node* lastCelebration() const { return lastCelebration_; }
+    // Where worn item `category` shows in the layer: the flying copy's goal and the
+    // celebration's place.
+    engine::Vec2 wornItemPoint(int category) const;
+    // "<prefix>_Use_Item_<category>_<item>_Duskfell.png" and its siblings.
+    std::string usePicture(int category, int item) const;
+    std::string panelItemPicture(int category, int item) const;
+    std::string categoryPicture(int category) const;
+
+protected:
+    explicit DressUpFrame(const DressUpTable& table);
+    void buildContent() override;
+
+private:
+    bool isLocked(int category, int item) const;
+    void pulse(engine::Node* button);
+
+    const DressUpTable& table_;
+    engine::LayerColor* container_ = nullptr;
+    engine::Sprite* base_ = nullptr;
+    engine::Sprite* extra_ = nullptr;
+    std::array<engine::MenuItemImage*, kMaxCategories + 1> worn_{};
+    std::array<engine::Menu*, kMaxCategories + 1> wornMenus_{};
+    engine::Sprite* categoryBacking_ = nullptr;
+    engine::ui::ListView* categoryList_ = nullptr;
+    std::array<engine::ui::Button*, kMaxCategories + 1> categoryButtons_{};
+    engine::Sprite* itemBacking_ = nullptr;
+    engine::ui::ListView* itemList_ = nullptr;
+    std::array<engine::ui::Button*, kMaxItems + 1> itemButtons_{};
+    std::array<std::array<engine::Sprite*, kMaxItems + 1>, kMaxCategories + 1> badges_{};
+    engine::Node* lastCelebration_ = nullptr;
+    unsigned changeCount_ = 0;  // gives every pending Change_Texture its own timer
+};

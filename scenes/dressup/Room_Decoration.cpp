@@ -1,0 +1,149 @@
+// The room decoration: eight room items in a container, a category column, and the shared
+// picture counter behind every tap.
+#include "scenes/dressup/Room_Decoration.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/Effects.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/log.h"
+
+namespace {
+
+constexpr DressUpAnchor kAnchors[] = {
+    {{0, 116}, 2},     // 1
+    {{0, -184}, 1},    // 2
+    {{-241, -6}, 3},   // 3
+    {{-20, -178}, 2},  // 4
+    {{397, -56}, 5},   // 5
+    {{418, 224}, 6},   // 6
+    {{180, 190}, 7},   // 7
+    {{-126, 217}, 2},  // 8
+};
+static_assert(std::size(kAnchors) == Room_Decoration::kCategories);
+
+constexpr engine::Color4B kContainerColour{123, 23, 22, 2};  // practically invisible
+constexpr engine::Size kCategoryListSize{120, 500};
+constexpr float kCategoryMargin = 30;
+constexpr float kChangeDelay = 0.2f;
+constexpr float kPulseSeconds = 0.3f;
+constexpr float kPulseFactor = 0.8f;
+
+std::string UsePicture(int category, int picture) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Room_Decoration_Use_Item_%d_%d_Duskfell.png", category,
+                  picture);
+    return name;
+}
+
+}  // namespace
+
+void Room_Decoration::buildContent() {
+    Create_Character(0);
+    Create_MainToolPanel(0);
+}
+
+void Room_Decoration::Create_Character(float) {
+    const engine::Size& w = win_.size;
+    container_ = engine::makeRef<engine::LayerColor>(kContainerColour);
+    container_->setContentSize({w.width * win_.sx, w.height * win_.sy});
+    container_->setPosition(0, 0);
+    container_->setScale(1.0f);
+    addChild(container_, 1);
+    for (int k = 1; k <= kCategories; ++k) {
+        const DressUpAnchor& anchor = kAnchors[k - 1];
+        std::string picture = UsePicture(k, kStartPicture);
+        auto* item = engine::MenuItemImage::create(
+            picture, picture, [this](engine::Node* sender) { Char_Item_clicked(sender); });
+        item->setScale(win_.mean());
+        item->setTag(k);
+        auto* menu = engine::Menu::create({item});
+        menu->setPosition(w.width / 2 + anchor.offset.x, w.height / 2 + anchor.offset.y);
+        container_->addChild(menu, anchor.z);
+        worn_[size_t(k)] = item;
+        wornMenus_[size_t(k)] = menu;
+    }
+}
+
+void Room_Decoration::Create_MainToolPanel(float) {
+    const engine::Size& w = win_.size;
+    categoryList_ = engine::ui::ListView::create();
+    categoryList_->setDirection(engine::ui::ListView::Direction::Vertical);
+    categoryList_->setBounceEnabled(true);
+    categoryList_->setContentSize(kCategoryListSize);
+    categoryList_->setPosition(20, w.height / 2 - 250);
+    categoryList_->setScrollBarEnabled(false);
+    categoryList_->setTouchEnabled(true);
+    categoryList_->setItemsMargin(kCategoryMargin);
+    addChild(categoryList_, 12);
+    for (int k = 1; k <= kCategories; ++k) {
+        char picture[64];
+        std::snprintf(picture, sizeof picture, "Room_Decoration_Panel_Item_1_%d_Duskfell.png", k);
+        auto* button = engine::ui::Button::create(picture, picture);
+        button->setTag(k);
+        button->addTouchEventListener([this](engine::Node* sender, engine::ui::TouchEventType t) {
+            Main_Button_clicked(sender, t);
+        });
+        categoryList_->pushBackCustomItem(button);
+        categoryButtons_[size_t(k)] = button;
+    }
+}
+
+void Room_Decoration::Main_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type) {
+    using namespace engine::act;
+    if (type != engine::ui::TouchEventType::Ended || !sender) return;
+    int k = sender->getTag();
+    if (k < 1 || k > kCategories) return;
+    engine::AudioEngine::shared().playEffect("texture_change_Duskfell.mp3");
+    currentCategory_ = k;
+    pictureCounter_ = pictureCounter_ >= kLastPicture ? 1 : pictureCounter_ + 1;
+    float s = win_.mean();
+    sender->runAction(
+        sequence(scaleTo(kPulseSeconds, kPulseFactor * s), scaleTo(kPulseSeconds, s)));
+    scheduleOnce([this](float dt) { Change_Texture(dt); }, kChangeDelay,
+                 "Change_Texture#" + std::to_string(++changeCount_));
+}
+
+void Room_Decoration::Char_Item_clicked(engine::Node*) {}
+
+void Room_Decoration::Change_Texture(float) {
+    engine::MenuItemImage* item = wornItem(currentCategory_);
+    if (!item || pictureCounter_ < 1) {
+        engine::EventLog::warn("Room_Decoration: no category " + std::to_string(currentCategory_) +
+                               " to change");
+        return;
+    }
+    std::string picture = UsePicture(currentCategory_, pictureCounter_);
+    item->setNormalImage(picture);
+    item->setSelectedImage(picture);
+    Particle(0);
+}
+
+void Room_Decoration::Particle(float) {
+    if (!wornMenu(currentCategory_)) return;
+    if (engine::Node* burst = PlayCelebration(this, wornItemPoint(currentCategory_)))
+        lastCelebration_ = burst;
+}
+
+engine::Vec2 Room_Decoration::wornItemPoint(int category) const {
+    engine::Menu* menu = wornMenu(category);
+    if (!menu || !container_) return {};
+    return convertToNodeSpace(container_->convertToWorldSpace(menu->getPosition()));
+}
+
+engine::MenuItemImage* Room_Decoration::wornItem(int category) const {
+    if (category < 1 || category > kCategories) return nullptr;
+    return worn_[size_t(category)];
+}
+
+engine::Menu* Room_Decoration::wornMenu(int category) const {
+    if (category < 1 || category > kCategories) return nullptr;
+    return wornMenus_[size_t(category)];
+}
+
+engine::ui::Button* Room_Decoration::categoryButton(int category) const {
+    if (category < 1 || category > kCategories) return nullptr;
+    return categoryButtons_[size_t(category)];
+}

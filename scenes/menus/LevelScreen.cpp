@@ -1,0 +1,158 @@
+#include "scenes/menus/LevelScreen.h"
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+
+#include "app/AdmobHelper.h"
+#include "app/Effects.h"
+#include "app/GameState.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "scenes/menus/LoadingScreens.h"
+#include "scenes/menus/Mainscreen.h"
+
+namespace {
+
+struct ScrollTarget {
+    std::atomic<bool>* flag;
+    float ratio;
+};
+// Tested in this order; the first flag set decides.
+const ScrollTarget kScrollTargets[] = {
+    {&Is_Girl_HandSpa, -0.4f},     {&Is_Girl_HandNail_Spa, -0.8f},
+    {&Is_Girl_Face_Spa, -1.2f},    {&Is_Girl_HairSpa, -1.6f},
+    {&Is_Girl_FullLegSpa, -2.0f},  {&Is_Girl_HandNail_Decoration, -2.4f},
+    {&Is_Girl_BackSpa, -3.2f},     {&Is_Girl_LegSpa, -3.6f},
+    {&Is_Girl_MakeUp, -4.0f},      {&Is_Puzzle_View, -4.4f},
+    {&Is_Shoes_Decoration, -4.8f}, {&Is_Girl_Purse_Decoration, -5.2f},
+    {&Is_Girl_DressUp, -5.8f},     {&Is_Room_Cleaning, -6.4f},
+    {&Is_Room_Decoration, -6.9f},  {&Is_Boy_FaceSpa, -7.4f},
+    {&Is_Boy_Face_DressUp, -7.7f}, {&Is_Boy_DressUp, -7.7f},
+};
+static_assert(std::size(kScrollTargets) == LevelScreen::kLevelCount);
+
+constexpr engine::Size kListSize{1024, 500};
+constexpr engine::Vec2 kListCorner{0, 164};
+constexpr float kItemsMargin = 90;
+constexpr const char* kTapSound = "tap_sound_Duskfell.mp3";
+
+}  // namespace
+
+std::optional<float> LevelScreenScrollRatio() {
+    for (const auto& target : kScrollTargets)
+        if (target.flag->load()) return target.ratio;
+    return std::nullopt;
+}
+
+bool LevelScreen::init() {
+    if (!Layer::init()) return false;
+    setAnchorPoint({0.5f, 1.0f});
+    win_ = WindowFactors::current();
+
+    // A looping tool sound may still run from the activity just left.
+    Is_Effect_Sound_Playing = false;
+    engine::AudioEngine::shared().stopEffect(Effect_sound);
+
+    background_ = engine::Sprite::create("LevelScreen_Bg_Duskfell.jpg");
+    background_->setScale(win_.sx, win_.sy);
+    background_->setPosition(512 * win_.sx, 384 * win_.sy);
+    addChild(background_, 0);
+    AddParticles(this, "Zintha_bg_Duskfell.plist", {384 * win_.sx, 512 * win_.sy}, 10);
+
+    Create_MainToolPanel(0);
+
+    auto* home = engine::MenuItemImage::create("Home_Button.png", "Home_Button.png.png",
+                                               [this](engine::Node* s) { Home_clicked(s); });
+    homeMenu_ = engine::Menu::create({home});
+    homeMenu_->setPosition(100 * win_.sx, 700 * win_.sy);
+    addChild(homeMenu_, 100);
+
+    auto touch = engine::EventListenerTouchOneByOne::create();
+    touch->setSwallowTouches(false);
+    touch->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
+    touch->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
+    touch->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
+    addEventListener(touch);
+    auto keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [this](engine::KeyCode k, engine::Event* e) { onKeyReleased(k, e); };
+    addEventListener(keys);
+    StartBackKeyPoller(this, &LevelScreen::keyBackClicked1);
+
+    auto* more = engine::MenuItemImage::create("MoreGame_2.png", "MoreGame_2.png",
+                                               [this](engine::Node* s) { MoreGame_clicked(s); });
+    moreGamesMenu_ = engine::Menu::create({more});
+    moreGamesMenu_->setPosition(950.482422f * win_.sx, 700 * win_.sy);
+    addChild(moreGamesMenu_, 100);
+    return true;
+}
+
+void LevelScreen::Create_MainToolPanel(float) {
+    levelList_ = engine::ui::ListView::create();
+    levelList_->setDirection(engine::ui::ListView::Direction::Horizontal);
+    levelList_->setContentSize({kListSize.width * win_.sx, kListSize.height * win_.sy});
+    levelList_->setBounceEnabled(true);
+    levelList_->setScrollBarEnabled(true);
+    levelList_->setScrollBarColor(engine::Color3B::red());
+    levelList_->setTouchEnabled(true);
+    levelList_->setItemsMargin(kItemsMargin);
+    levelList_->setPosition(kListCorner.x * win_.sx, kListCorner.y * win_.sy);
+    addChild(levelList_, 12);
+
+    for (int n = 1; n <= kLevelCount; ++n) {
+        char picture[48];
+        std::snprintf(picture, sizeof picture, "LevelScreen_Button_%d_Duskfell.png", n);
+        auto* button = engine::ui::Button::create(picture, picture);
+        button->setTag(n);
+        button->addTouchEventListener([this](engine::Node* sender, engine::ui::TouchEventType t) {
+            Main_Button_clicked(sender, t);
+        });
+        levelButtons_[n] = button;
+        levelList_->pushBackCustomItem(button);
+    }
+
+    if (std::optional<float> ratio = LevelScreenScrollRatio())
+        levelList_->scrollToItem(1, {*ratio, 0}, {0.5f, 0.5f}, 1.0f);
+
+    for (const auto& target : kScrollTargets) *target.flag = false;
+}
+
+void LevelScreen::Main_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type) {
+    using namespace engine::act;
+    if (type != engine::ui::TouchEventType::Ended || !sender) return;
+    engine::AudioEngine::shared().playEffect(kTapSound);
+    LevelScreen_View_clicked = sender->getTag();
+    sender->runAction(sequence(scaleTo(0.3f, 0.8f), scaleTo(0.3f, 1.0f)));
+    runAction(sequence(delay(0.5f), callFunc([this] {
+                           if (auto* loading = PlayArea_Enter_Loading::create())
+                               addChild(loading, 100000);
+                       })));
+}
+
+void LevelScreen::Home_clicked(engine::Node*) {
+    engine::AudioEngine::shared().playEffect(kTapSound);
+    engine::Director::instance().replaceScene(Mainscreen::createScene(),
+                                              engine::TransitionKind::Fade, 0.3f);
+}
+
+void LevelScreen::MoreGame_clicked(engine::Node*) {
+    engine::AudioEngine::shared().playEffect("click_Duskfell.mp3");
+    AdmobHelper::SET_GAME_ANALITICS_METHOD("DuskfellMakeup_game2_link()");
+    AdmobHelper::game2_link();
+}
+
+// The list and the buttons take their touches themselves.
+bool LevelScreen::onTouchBegan(engine::Touch*, engine::Event*) {
+    return true;
+}
+
+void LevelScreen::onTouchMoved(engine::Touch*, engine::Event*) {}
+void LevelScreen::onTouchEnded(engine::Touch*, engine::Event*) {}
+void LevelScreen::onKeyReleased(engine::KeyCode, engine::Event*) {}
+
+void LevelScreen::keyBackClicked1(float) {
+    if (!Is_keyBackClicked) return;
+    Is_keyBackClicked = false;
+    engine::Director::instance().replaceScene(Mainscreen::createScene(),
+                                              engine::TransitionKind::Fade, 0.3f);
+}
