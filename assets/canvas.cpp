@@ -18,7 +18,9 @@ namespace {
 constexpr float kPi = 3.14159265f;
 }
 
-Color rgb(float r, float g, float b, float a) { return Color{r, g, b, a}; }
+Color rgb(float r, float g, float b, float a) {
+    return Color{r, g, b, a};
+}
 
 Color hsv(float h, float s, float v, float a) {
     h = h - std::floor(h);
@@ -26,12 +28,18 @@ Color hsv(float h, float s, float v, float a) {
     float f = h * 6.0f - i;
     float p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
     switch (static_cast<int>(i) % 6) {
-        case 0: return {v, t, p, a};
-        case 1: return {q, v, p, a};
-        case 2: return {p, v, t, a};
-        case 3: return {p, q, v, a};
-        case 4: return {t, p, v, a};
-        default: return {v, p, q, a};
+        case 0:
+            return {v, t, p, a};
+        case 1:
+            return {q, v, p, a};
+        case 2:
+            return {p, v, t, a};
+        case 3:
+            return {p, q, v, a};
+        case 4:
+            return {t, p, v, a};
+        default:
+            return {v, p, q, a};
     }
 }
 
@@ -44,7 +52,9 @@ Color shade(Color c, float f) {
     return {std::min(1.0f, c.r * f), std::min(1.0f, c.g * f), std::min(1.0f, c.b * f), c.a};
 }
 
-float sdCircle(Vec p, Vec c, float r) { return length(p.x - c.x, p.y - c.y) - r; }
+float sdCircle(Vec p, Vec c, float r) {
+    return length(p.x - c.x, p.y - c.y) - r;
+}
 
 float sdEllipse(Vec p, Vec c, float rx, float ry) {
     // A close approximation, exact on the axes: good enough for edges one pixel wide.
@@ -81,7 +91,7 @@ float sdPolygon(Vec p, const std::vector<Vec>& v) {
         float t = len2 > 0 ? std::clamp((wx * ex + wy * ey) / len2, 0.0f, 1.0f) : 0.0f;
         float bx = wx - ex * t, by = wy - ey * t;
         d = std::min(d, bx * bx + by * by);
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = ex * wy > ey * wx;
+        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = ex * wy> ey * wx;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -91,8 +101,7 @@ std::vector<Vec> starPoints(Vec c, float outer, float inner, int points, float t
     std::vector<Vec> v;
     for (int i = 0; i < points * 2; ++i) {
         float r = (i % 2 == 0) ? outer : inner;
-        float a = kPi * (static_cast<float>(i) / points - 0.5f) +
-                  turn * 2.0f * kPi;
+        float a = kPi * (static_cast<float>(i) / points - 0.5f) + turn * 2.0f * kPi;
         v.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
     }
     return v;
@@ -144,7 +153,8 @@ void Canvas::fill(float x0, float y0, float x1, float y1, const std::function<fl
 
 void Canvas::fill(float x0, float y0, float x1, float y1, const std::function<float(Vec)>& sdf,
                   Color c, float soft) {
-    fill(x0, y0, x1, y1, sdf, [c](Vec) { return c; }, soft);
+    fill(
+        x0, y0, x1, y1, sdf, [c](Vec) { return c; }, soft);
 }
 
 void Canvas::clear(Color c) {
@@ -269,7 +279,8 @@ std::vector<uint32_t> decode(const std::string& s) {
             continue;
         }
         uint32_t cp = len == 1 ? c : c & (0x7f >> len);
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+        for (int k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
         out.push_back(cp);
         i += static_cast<size_t>(len);
     }
@@ -278,7 +289,9 @@ std::vector<uint32_t> decode(const std::string& s) {
 
 }  // namespace
 
-void setFontPath(const std::string& path) { gFontPath = path; }
+void setFontPath(const std::string& path) {
+    gFontPath = path;
+}
 
 float textWidth(const std::string& text, int size) {
     float w = 0;

@@ -24,7 +24,9 @@ struct Vec {
 };
 
 // sqrt(x² + y²) without std::hypot's care for overflow, which these sizes never need.
-inline float length(float x, float y) { return std::sqrt(x * x + y * y); }
+inline float length(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
 
 // Signed distances: negative inside, in pixels.
 float sdCircle(Vec p, Vec c, float r);
@@ -46,8 +48,8 @@ public:
     // the width in pixels of the anti-aliased edge; `paint` colours each point.
     void fill(float x0, float y0, float x1, float y1, const std::function<float(Vec)>& sdf,
               const std::function<Color(Vec)>& paint, float soft = 1.0f);
-    void fill(float x0, float y0, float x1, float y1, const std::function<float(Vec)>& sdf,
-              Color c, float soft = 1.0f);
+    void fill(float x0, float y0, float x1, float y1, const std::function<float(Vec)>& sdf, Color c,
+              float soft = 1.0f);
     void clear(Color c);
 
     // Straight-alpha 8-bit RGBA.

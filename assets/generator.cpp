@@ -35,9 +35,9 @@ bool copyFont(const std::string& from, const std::string& to, std::string& error
     std::ifstream in(from, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // TrueType and OpenType fonts open with one of these four-byte tags.
-    bool font = bytes.size() > 12 && (bytes.compare(0, 4, std::string("\0\1\0\0", 4)) == 0 ||
-                                      bytes.compare(0, 4, "OTTO") == 0 ||
-                                      bytes.compare(0, 4, "true") == 0);
+    bool font =
+        bytes.size() > 12 && (bytes.compare(0, 4, std::string("\0\1\0\0", 4)) == 0 ||
+                              bytes.compare(0, 4, "OTTO") == 0 || bytes.compare(0, 4, "true") == 0);
     if (!font) {
         error = "the font " + from + " cannot be read as a TrueType font";
         return false;
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        std::fprintf(stderr, "asset_gen: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "asset_gen: cannot create %s: %s\n", dir.c_str(),
+                     ec.message().c_str());
         return 1;
     }
     assetgen::setFontPath(fontFile);

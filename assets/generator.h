@@ -12,13 +12,13 @@ namespace assetgen {
 // One file of the pack, after the manifest's patterns have been expanded.
 struct Entry {
     std::string name;
-    std::string kind;      // picture, particle, sound, music, font
-    int width = 0;         // pictures only
+    std::string kind;  // picture, particle, sound, music, font
+    int width = 0;     // pictures only
     int height = 0;
     std::string category;  // drawing style, burst, or synthesized sound
     std::map<std::string, std::string> extras;
-    std::string pattern;   // the printf pattern the name came from, or the name itself
-    int line = 0;          // line in the manifest, for messages
+    std::string pattern;  // the printf pattern the name came from, or the name itself
+    int line = 0;         // line in the manifest, for messages
 };
 
 // Reads the manifest and expands every pattern over its ranges. On a malformed line, an

@@ -325,7 +325,8 @@ bool writeParticle(const Entry& e, const std::vector<Entry>& all, const std::str
     // Keys in one sorted run, as property-list writers order them.
     std::map<std::string, std::string> body;
     for (const auto& [k, v] : reals) body[k] = "    <real>" + v + "</real>\n";
-    for (const auto& [k, v] : integers) body[k] = "    <integer>" + std::to_string(v) + "</integer>\n";
+    for (const auto& [k, v] : integers)
+        body[k] = "    <integer>" + std::to_string(v) + "</integer>\n";
     for (const auto& [k, v] : strings) body[k] = "    <string>" + v + "</string>\n";
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

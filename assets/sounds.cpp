@@ -20,7 +20,9 @@ constexpr double kTau = 6.283185307179586;
 
 using Buffer = std::vector<float>;
 
-double midiHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double midiHz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
 // RBJ biquad band-pass (constant peak gain), low-pass and high-pass.
 class Biquad {
@@ -77,8 +79,8 @@ struct Synth {
 
     // A tone from t0 lasting len seconds whose frequency goes from f0 to f1 (exponentially),
     // shaped by an attack and an exponential decay. `partials` adds overtones for a bell.
-    void tone(double t0, double len, double f0, double f1, double amp, double attack,
-              double decay, const std::vector<double>& partials = {1.0}) {
+    void tone(double t0, double len, double f0, double f1, double amp, double attack, double decay,
+              const std::vector<double>& partials = {1.0}) {
         double phase[8] = {0};
         size_t a = at(t0), b = at(t0 + len);
         for (size_t i = a; i < b; ++i) {
@@ -109,8 +111,9 @@ struct Synth {
     }
 
     void click(double t0, double len, double hz, double amp) {
-        noiseBand(t0, len, 1.2, [=](double) { return hz; },
-                  [=](double t) { return amp * std::exp(-t / (len / 4)); });
+        noiseBand(
+            t0, len, 1.2, [=](double) { return hz; },
+            [=](double t) { return amp * std::exp(-t / (len / 4)); });
     }
 
     // Scales to the peak, with 4 ms fades at both ends against clicks.
@@ -131,8 +134,8 @@ struct Synth {
 void music(Synth& s) {
     const double beat = s.seconds() / 16.0;
     const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-    const int melody[32] = {76, 79, 81, 79, 76, 74, 72, 74,  76, 72, 69, 72, 76, 74, 72, 71,
-                            72, 74, 77, 76, 74, 72, 69, 72,  71, 74, 79, 77, 76, 74, 72, 74};
+    const int melody[32] = {76, 79, 81, 79, 76, 74, 72, 74, 76, 72, 69, 72, 76, 74, 72, 71,
+                            72, 74, 77, 76, 74, 72, 69, 72, 71, 74, 79, 77, 76, 74, 72, 74};
     for (int bar = 0; bar < 4; ++bar) {
         double t0 = bar * 4 * beat;
         for (int k = 0; k < 3; ++k) {
@@ -199,11 +202,12 @@ void synthesize(Synth& s, const std::string& category, const std::string& name) 
         // A crowd: many voices as moving vowel bands, a swell, and a few whistles.
         for (int v = 0; v < 14; ++v) {
             double c = s.rng.range(500, 1600), rate = s.rng.range(3, 7), ph = s.rng.range(0, 6);
-            s.noiseBand(0, d, 6.0, [=](double t) { return c * (1 + 0.15 * std::sin(t * 2.1 + ph)); },
-                        [=](double t) {
-                            double swell = std::min(1.0, t / 0.3) * std::min(1.0, (d - t) / 0.8);
-                            return 0.5 * swell * (0.6 + 0.4 * std::fabs(std::sin(t * rate + ph)));
-                        });
+            s.noiseBand(
+                0, d, 6.0, [=](double t) { return c * (1 + 0.15 * std::sin(t * 2.1 + ph)); },
+                [=](double t) {
+                    double swell = std::min(1.0, t / 0.3) * std::min(1.0, (d - t) / 0.8);
+                    return 0.5 * swell * (0.6 + 0.4 * std::fabs(std::sin(t * rate + ph)));
+                });
         }
         for (int k = 0; k < 3; ++k) {
             double t0 = s.rng.range(0.2f, static_cast<float>(d * 0.5));
@@ -219,12 +223,16 @@ void synthesize(Synth& s, const std::string& category, const std::string& name) 
             s.tone(t0, 0.04, hz, hz * 1.8, 0.15, 0.001, 0.012);
         }
     } else if (category == "scrub") {
-        s.noiseBand(0, d, 1.5, [](double t) { return 1500 + 500 * std::sin(t * kTau * 7); },
-                    [](double t) { return 0.2 + 0.8 * std::fabs(std::sin(t * kTau * 3.5)); });
+        s.noiseBand(
+            0, d, 1.5, [](double t) { return 1500 + 500 * std::sin(t * kTau * 7); },
+            [](double t) { return 0.2 + 0.8 * std::fabs(std::sin(t * kTau * 3.5)); });
     } else if (category == "rub") {
-        s.noiseBand(0, d, 0.9, flat(800), [](double t) { return 0.25 + 0.75 * std::fabs(std::sin(t * kTau * 2.5)); }, 1);
+        s.noiseBand(
+            0, d, 0.9, flat(800),
+            [](double t) { return 0.25 + 0.75 * std::fabs(std::sin(t * kTau * 2.5)); }, 1);
     } else if (category == "towel") {
-        s.noiseBand(0, d, 1.0, flat(2800), [](double t) { return 0.15 + 0.6 * std::fabs(std::sin(t * kTau * 1.75)); });
+        s.noiseBand(0, d, 1.0, flat(2800),
+                    [](double t) { return 0.15 + 0.6 * std::fabs(std::sin(t * kTau * 1.75)); });
     } else if (category == "buzz") {
         size_t n = s.out.size();
         Biquad lp = Biquad::lowPass(1800);
@@ -249,11 +257,13 @@ void synthesize(Synth& s, const std::string& category, const std::string& name) 
     } else if (category == "pop-soft") {
         s.tone(0, d, 520, 240, 0.8, 0.003, 0.06);
     } else if (category == "stick") {
-        s.noiseBand(0, 0.06, 0.8, flat(1200), [](double t) { return 0.8 * std::exp(-t / 0.015); }, 1);
+        s.noiseBand(
+            0, 0.06, 0.8, flat(1200), [](double t) { return 0.8 * std::exp(-t / 0.015); }, 1);
         s.tone(0, d, 160, 110, 0.7, 0.002, 0.06);
     } else if (category == "squish") {
-        s.noiseBand(0, d, 1.2, [](double t) { return 500 + 200 * std::sin(t * kTau * 1.3); },
-                    [](double t) { return 0.3 + 0.7 * std::fabs(std::sin(t * kTau * 1.25)); }, 1);
+        s.noiseBand(
+            0, d, 1.2, [](double t) { return 500 + 200 * std::sin(t * kTau * 1.3); },
+            [](double t) { return 0.3 + 0.7 * std::fabs(std::sin(t * kTau * 1.25)); }, 1);
         int pops = static_cast<int>(d * 6);
         for (int k = 0; k < pops; ++k) {
             double t0 = s.rng.range(0, static_cast<float>(d - 0.1));
@@ -267,39 +277,44 @@ void synthesize(Synth& s, const std::string& category, const std::string& name) 
             s.tone(t0, 0.045, hz, hz * 2.2, 0.4, 0.002, 0.02);
         }
     } else if (category == "laser") {
-        for (double t0 = 0; t0 + 0.2 <= d; t0 += 0.3) s.tone(t0, 0.2, 1900, 380, 0.6, 0.002, 0.12, {1.0, 0.5});
+        for (double t0 = 0; t0 + 0.2 <= d; t0 += 0.3)
+            s.tone(t0, 0.2, 1900, 380, 0.6, 0.002, 0.12, {1.0, 0.5});
     } else if (category == "spray") {
-        s.noiseBand(0, d, 0.7, flat(5200), [](double t) { return 0.2 + 0.8 * std::pow(std::fabs(std::sin(t * kTau)), 0.5); }, 2);
+        s.noiseBand(
+            0, d, 0.7, flat(5200),
+            [](double t) { return 0.2 + 0.8 * std::pow(std::fabs(std::sin(t * kTau)), 0.5); }, 2);
     } else if (category == "plop") {
         s.tone(0, d, 180, 720, 0.9, 0.003, 0.07);
     } else if (category == "drop") {
         s.tone(0, d, 700, 1900, 0.8, 0.001, 0.04);
         s.tone(0.07, d - 0.07, 1300, 2200, 0.25, 0.001, 0.03);
     } else if (category == "whoosh") {
-        s.noiseBand(0, d, 1.5, [=](double t) { return 300 * std::pow(12.0, t / d); },
-                    [=](double t) { return std::sin(kTau * 0.5 * t / d); });
+        s.noiseBand(
+            0, d, 1.5, [=](double t) { return 300 * std::pow(12.0, t / d); },
+            [=](double t) { return std::sin(kTau * 0.5 * t / d); });
     } else if (category == "boing") {
         size_t n = s.out.size();
         double phase = 0;
         for (size_t i = 0; i < n; ++i) {
             double t = static_cast<double>(i) / kRate;
-            double f = 320 * std::pow(0.55, t / d) * (1 + 0.12 * std::exp(-t / 0.2) * std::sin(t * kTau * 14));
+            double f = 320 * std::pow(0.55, t / d) *
+                       (1 + 0.12 * std::exp(-t / 0.2) * std::sin(t * kTau * 14));
             phase += kTau * f / kRate;
             s.out[i] += static_cast<float>(0.7 * std::sin(phase) * std::exp(-t / (d * 0.5)));
         }
     } else if (category == "comb") {
-        for (double t0 = 0; t0 < d - 0.01; t0 += 0.025) s.click(t0, 0.008, 7000, s.rng.range(0.3f, 0.8f));
+        for (double t0 = 0; t0 < d - 0.01; t0 += 0.025)
+            s.click(t0, 0.008, 7000, s.rng.range(0.3f, 0.8f));
     } else {
         return;
     }
 }
 
 bool knownSound(const std::string& c) {
-    static const char* const kAll[] = {"music", "tap", "click", "sparkle", "chime", "praise",
-                                       "cheer", "water", "scrub", "rub", "towel", "buzz",
-                                       "snip", "snip2", "pop", "pop-soft", "stick", "squish",
-                                       "bubbles", "laser", "spray", "plop", "drop", "whoosh",
-                                       "boing", "comb"};
+    static const char* const kAll[] = {
+        "music",   "tap",   "click", "sparkle", "chime", "praise", "cheer",    "water", "scrub",
+        "rub",     "towel", "buzz",  "snip",    "snip2", "pop",    "pop-soft", "stick", "squish",
+        "bubbles", "laser", "spray", "plop",    "drop",  "whoosh", "boing",    "comb"};
     for (const char* k : kAll) {
         if (c == k) return true;
     }
@@ -325,8 +340,9 @@ bool encodeMp3(const Buffer& pcm, int kbps, std::string& out) {
         samples[i] = static_cast<short>(std::lround(std::clamp(pcm[i], -1.0f, 1.0f) * 32000.0f));
     }
     std::vector<unsigned char> buf(samples.size() * 5 / 4 + 7200);
-    int n = lame_encode_buffer(lame, samples.data(), samples.data(), static_cast<int>(samples.size()),
-                               buf.data(), static_cast<int>(buf.size()));
+    int n =
+        lame_encode_buffer(lame, samples.data(), samples.data(), static_cast<int>(samples.size()),
+                           buf.data(), static_cast<int>(buf.size()));
     bool ok = n >= 0;
     if (ok) {
         out.assign(reinterpret_cast<char*>(buf.data()), static_cast<size_t>(n));

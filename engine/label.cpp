@@ -53,10 +53,14 @@ std::vector<std::vector<char32_t>> decodeLines(const std::string& s) {
         auto c = static_cast<unsigned char>(s[i]);
         char32_t cp = 0xfffd;
         size_t n = 1;
-        if (c < 0x80) cp = c;
-        else if ((c >> 5) == 6) cp = c & 0x1f, n = 2;
-        else if ((c >> 4) == 14) cp = c & 0x0f, n = 3;
-        else if ((c >> 3) == 30) cp = c & 0x07, n = 4;
+        if (c < 0x80)
+            cp = c;
+        else if ((c >> 5) == 6)
+            cp = c & 0x1f, n = 2;
+        else if ((c >> 4) == 14)
+            cp = c & 0x0f, n = 3;
+        else if ((c >> 3) == 30)
+            cp = c & 0x07, n = 4;
         if (n > 1) {
             if (i + n > s.size()) {
                 cp = 0xfffd, n = 1;
@@ -72,8 +76,10 @@ std::vector<std::vector<char32_t>> decodeLines(const std::string& s) {
             }
         }
         i += n;
-        if (cp == '\n') lines.emplace_back();
-        else lines.back().push_back(cp);
+        if (cp == '\n')
+            lines.emplace_back();
+        else
+            lines.back().push_back(cp);
     }
     return lines;
 }
@@ -143,8 +149,10 @@ void Label::layout() {
     std::vector<uint8_t> alpha(size_t(texW) * size_t(texH), 0);
     for (size_t li = 0; li < lines.size(); ++li) {
         long pen = 0;
-        if (align_ == TextHAlignment::Center) pen = (long(texW) * 64 - widths[li]) / 2;
-        else if (align_ == TextHAlignment::Right) pen = long(texW) * 64 - widths[li];
+        if (align_ == TextHAlignment::Center)
+            pen = (long(texW) * 64 - widths[li]) / 2;
+        else if (align_ == TextHAlignment::Right)
+            pen = long(texW) * 64 - widths[li];
         int baseline = int(li) * lineHeight + ascender;
         FT_UInt prev = 0;
         for (char32_t cp : lines[li]) {

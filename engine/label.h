@@ -18,8 +18,7 @@ class Label : public Node {
 public:
     Label(std::string text, std::string fontFile, float size)
         : text_(std::move(text)), font_(std::move(fontFile)), size_(size) {}
-    static Label* createWithTTF(const std::string& text, const std::string& fontFile,
-                                float size) {
+    static Label* createWithTTF(const std::string& text, const std::string& fontFile, float size) {
         return makeRef<Label>(text, fontFile, size);
     }
     bool init() override;

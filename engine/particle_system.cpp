@@ -49,8 +49,8 @@ std::string base64Decode(const std::string& in) {
 // Gzip or zlib data, told apart by its header; data that is neither is returned as it is
 // (a plain PNG).
 bool inflateAny(const std::string& in, std::string& out) {
-    if (in.size() < 2 || !((uint8_t(in[0]) == 0x1f && uint8_t(in[1]) == 0x8b) ||
-                           (uint8_t(in[0]) & 0x0f) == 8)) {
+    if (in.size() < 2 ||
+        !((uint8_t(in[0]) == 0x1f && uint8_t(in[1]) == 0x8b) || (uint8_t(in[0]) & 0x0f) == 8)) {
         out = in;
         return true;
     }
@@ -170,7 +170,8 @@ bool ParticleConfig::parse(const std::string& xml, const std::string& name, Part
         std::string bytes;
         if (inflateAny(base64Decode(data), bytes))
             c.texture = TextureCache::decode(name + ":" + c.textureFileName, bytes);
-        if (!c.texture) EventLog::warn("particles " + name + ": the embedded picture is unreadable");
+        if (!c.texture)
+            EventLog::warn("particles " + name + ": the embedded picture is unreadable");
     }
     if (!c.texture && !c.textureFileName.empty())
         c.texture = TextureCache::instance().get(c.textureFileName);
@@ -345,8 +346,8 @@ void ParticleSystem::draw(Renderer& r, const AffineTransform& world) {
         float cs = p.rotation == 0 ? 1 : std::cos(rad), sn = p.rotation == 0 ? 0 : std::sin(rad);
         float h = p.size / 2;
         // Clockwise about the particle's centre, as node rotations turn.
-        AffineTransform local{cs, -sn, sn, cs, p.pos.x - (cs * h + sn * h),
-                              p.pos.y - (-sn * h + cs * h)};
+        AffineTransform local{
+            cs, -sn, sn, cs, p.pos.x - (cs * h + sn * h), p.pos.y - (-sn * h + cs * h)};
         r.drawTexture(tex, world * local, {p.size, p.size}, style);
     }
 }

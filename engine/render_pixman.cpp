@@ -25,9 +25,8 @@ struct Affine {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
     static Affine from(const AffineTransform& t) { return {t.a, t.b, t.c, t.d, t.tx, t.ty}; }
     Affine operator*(const Affine& in) const {
-        return {a * in.a + c * in.b,        b * in.a + d * in.b,
-                a * in.c + c * in.d,        b * in.c + d * in.d,
-                a * in.tx + c * in.ty + tx, b * in.tx + d * in.ty + ty};
+        return {a * in.a + c * in.b, b * in.a + d * in.b,        a * in.c + c * in.d,
+                b * in.c + d * in.d, a * in.tx + c * in.ty + tx, b * in.tx + d * in.ty + ty};
     }
     double det() const { return a * d - b * c; }
     Affine inverted() const {
@@ -73,22 +72,38 @@ bool blendOperator(BlendFunc f, pixman_op_t& op) {
     F s = f.src == F::SrcAlpha ? F::One : f.src;
     F d = f.dst;
     if (s == F::Zero && d == F::One) return false;
-    if (s == F::One && d == F::OneMinusSrcAlpha) op = PIXMAN_OP_OVER;
-    else if (s == F::One && d == F::One) op = PIXMAN_OP_ADD;
-    else if (s == F::Zero && d == F::OneMinusSrcAlpha) op = PIXMAN_OP_OUT_REVERSE;
-    else if (s == F::Zero && d == F::Zero) op = PIXMAN_OP_CLEAR;
-    else if (s == F::One && d == F::Zero) op = PIXMAN_OP_SRC;
-    else if (s == F::Zero && d == F::SrcAlpha) op = PIXMAN_OP_IN_REVERSE;
-    else if (s == F::DstAlpha && d == F::Zero) op = PIXMAN_OP_IN;
-    else if (s == F::OneMinusDstAlpha && d == F::Zero) op = PIXMAN_OP_OUT;
-    else if (s == F::OneMinusDstAlpha && d == F::One) op = PIXMAN_OP_OVER_REVERSE;
-    else if (s == F::DstAlpha && d == F::OneMinusSrcAlpha) op = PIXMAN_OP_ATOP;
-    else if (s == F::OneMinusDstAlpha && d == F::SrcAlpha) op = PIXMAN_OP_ATOP_REVERSE;
-    else if (s == F::OneMinusDstAlpha && d == F::OneMinusSrcAlpha) op = PIXMAN_OP_XOR;
-    else if (s == F::DstColor || d == F::SrcColor) op = PIXMAN_OP_MULTIPLY;
-    else if (s == F::OneMinusDstColor || d == F::OneMinusSrcColor) op = PIXMAN_OP_SCREEN;
-    else if (d == F::One) op = PIXMAN_OP_ADD;
-    else op = PIXMAN_OP_OVER;
+    if (s == F::One && d == F::OneMinusSrcAlpha)
+        op = PIXMAN_OP_OVER;
+    else if (s == F::One && d == F::One)
+        op = PIXMAN_OP_ADD;
+    else if (s == F::Zero && d == F::OneMinusSrcAlpha)
+        op = PIXMAN_OP_OUT_REVERSE;
+    else if (s == F::Zero && d == F::Zero)
+        op = PIXMAN_OP_CLEAR;
+    else if (s == F::One && d == F::Zero)
+        op = PIXMAN_OP_SRC;
+    else if (s == F::Zero && d == F::SrcAlpha)
+        op = PIXMAN_OP_IN_REVERSE;
+    else if (s == F::DstAlpha && d == F::Zero)
+        op = PIXMAN_OP_IN;
+    else if (s == F::OneMinusDstAlpha && d == F::Zero)
+        op = PIXMAN_OP_OUT;
+    else if (s == F::OneMinusDstAlpha && d == F::One)
+        op = PIXMAN_OP_OVER_REVERSE;
+    else if (s == F::DstAlpha && d == F::OneMinusSrcAlpha)
+        op = PIXMAN_OP_ATOP;
+    else if (s == F::OneMinusDstAlpha && d == F::SrcAlpha)
+        op = PIXMAN_OP_ATOP_REVERSE;
+    else if (s == F::OneMinusDstAlpha && d == F::OneMinusSrcAlpha)
+        op = PIXMAN_OP_XOR;
+    else if (s == F::DstColor || d == F::SrcColor)
+        op = PIXMAN_OP_MULTIPLY;
+    else if (s == F::OneMinusDstColor || d == F::OneMinusSrcColor)
+        op = PIXMAN_OP_SCREEN;
+    else if (d == F::One)
+        op = PIXMAN_OP_ADD;
+    else
+        op = PIXMAN_OP_OVER;
     return true;
 }
 
@@ -142,7 +157,9 @@ struct TextureImage {
     }
 };
 
-constexpr size_t kMaxCacheEntries = 256;
+constexpr size_t kMaxCacheEntries = 1024;
+// Angle step of the copies kept for snapped pictures: 4 degrees.
+constexpr double kSnapAngle = M_PI / 45;
 // A filtered copy bigger than this (pixels) is not kept.
 constexpr int64_t kMaxCachedPixels = 2048 * 1536;
 // Sub-pixel offsets are rounded to an eighth of a pixel, so a brush dragged along a stroke
@@ -172,8 +189,8 @@ void compositeStyled(pixman_op_t op, pixman_image_t* src, int sx, int sy, pixman
                      int dx, int dy, int w, int h, int opacity, Color3B tint) {
     if (w <= 0 || h <= 0) return;
     bool white = tint == Color3B::white();
-    bool alphaOnly = op == PIXMAN_OP_OUT_REVERSE || op == PIXMAN_OP_IN_REVERSE ||
-                     op == PIXMAN_OP_CLEAR;
+    bool alphaOnly =
+        op == PIXMAN_OP_OUT_REVERSE || op == PIXMAN_OP_IN_REVERSE || op == PIXMAN_OP_CLEAR;
     if (white || alphaOnly) {
         pixman_image_t* mask = nullptr;
         if (opacity < 255) {
@@ -184,7 +201,9 @@ void compositeStyled(pixman_op_t op, pixman_image_t* src, int sx, int sy, pixman
         if (mask) pixman_image_unref(mask);
         return;
     }
-    auto channel = [&](uint8_t c) { return uint16_t((unsigned(c) * unsigned(opacity) * 257) / 255); };
+    auto channel = [&](uint8_t c) {
+        return uint16_t((unsigned(c) * unsigned(opacity) * 257) / 255);
+    };
     pixman_color_t tinted{channel(tint.r), channel(tint.g), channel(tint.b),
                           wide(unsigned(opacity))};
     pixman_image_t* ca = pixman_image_create_solid_fill(&tinted);
@@ -195,8 +214,8 @@ void compositeStyled(pixman_op_t op, pixman_image_t* src, int sx, int sy, pixman
             pixman_color_t m{0, 0, 0, wide(unsigned(opacity))};
             alpha = pixman_image_create_solid_fill(&m);
         }
-        pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, src, alpha, dst, sx, sy, 0, 0, dx, dy,
-                                 w, h);
+        pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, src, alpha, dst, sx, sy, 0, 0, dx, dy, w,
+                                 h);
         pixman_image_composite32(PIXMAN_OP_ADD, src, ca, dst, sx, sy, 0, 0, dx, dy, w, h);
         if (alpha) pixman_image_unref(alpha);
     } else {
@@ -205,8 +224,7 @@ void compositeStyled(pixman_op_t op, pixman_image_t* src, int sx, int sy, pixman
     pixman_image_unref(ca);
 }
 
-void bounds(const Affine& t, double w, double h, double& x0, double& y0, double& x1,
-            double& y1) {
+void bounds(const Affine& t, double w, double h, double& x0, double& y0, double& x1, double& y1) {
     double xs[4], ys[4];
     t.apply(0, 0, xs[0], ys[0]);
     t.apply(w, 0, xs[1], ys[1]);
@@ -285,7 +303,8 @@ void PixmanRenderer::renderFrame() {
             visit(first ? out : in, AffineTransform::identity());
             float dark = first ? p * 2 : (1 - p) * 2;
             auto a = uint8_t(std::lround(std::clamp(dark, 0.0f, 1.0f) * 255));
-            if (a > 0) fillRect(AffineTransform::identity(), full, {0, 0, 0, a}, BlendFunc::normal());
+            if (a > 0)
+                fillRect(AffineTransform::identity(), full, {0, 0, 0, a}, BlendFunc::normal());
             break;
         }
         case TransitionKind::RadialClockwise:
@@ -415,8 +434,12 @@ void PixmanRenderer::drawTexture(const Texture& texture, const AffineTransform& 
     // Texture pixels (rows top first) to node points (y up), flips folded in, then to
     // destination pixels.
     double kx = size.width / iw, ky = size.height / ih;
-    Affine texToNode{style.flipX ? -kx : kx, 0, 0, style.flipY ? ky : -ky,
-                     style.flipX ? size.width : 0.0, style.flipY ? 0.0 : size.height};
+    Affine texToNode{style.flipX ? -kx : kx,
+                     0,
+                     0,
+                     style.flipY ? ky : -ky,
+                     style.flipX ? size.width : 0.0,
+                     style.flipY ? 0.0 : size.height};
     Affine D = Affine::from(toPixels() * world) * texToNode;
 
     if (near(D.a, 1) && near(D.b, 0) && near(D.c, 0) && near(D.d, 1)) {
@@ -435,17 +458,26 @@ void PixmanRenderer::drawTexture(const Texture& texture, const AffineTransform& 
     double fx = D.tx - ix, fy = D.ty - iy;
     CacheKey key;
     if (style.snap) {
-        // Size and angle to within half a pixel at the picture's edge, place to a pixel.
-        key = {std::llround(D.a * iw), std::llround(D.b * iw), std::llround(D.c * ih),
-               std::llround(D.d * ih), 0, 0};
-        D.a = double(key.a) / iw, D.b = double(key.b) / iw;
-        D.c = double(key.c) / ih, D.d = double(key.d) / ih;
+        // Width and height to whole pixels, the angle to a few degrees, the place to a pixel:
+        // particles turn and grow a little every frame, and a copy a frame would cost more
+        // than the filtering it saves.
+        double sx = std::hypot(D.a, D.b) * iw, sy = std::hypot(D.c, D.d) * ih;
+        double turn = std::atan2(D.b, D.a);
+        bool mirrored = D.det() < 0;
+        int64_t qsx = std::max<int64_t>(1, std::llround(sx)),
+                qsy = std::max<int64_t>(1, std::llround(sy));
+        int64_t qturn = std::llround(turn / kSnapAngle);
+        key = {qsx, qsy, qturn, mirrored ? 1 : 0, 0, 0};
+        double t = double(qturn) * kSnapAngle, cs = std::cos(t), sn = std::sin(t);
+        double ux = double(qsx) / iw, uy = double(qsy) / ih * (mirrored ? -1 : 1);
+        // The y axis is the x axis turned a quarter, flipped for a mirrored picture.
+        D.a = cs * ux, D.b = sn * ux, D.c = -sn * uy, D.d = cs * uy;
         ix = int(std::floor(D.tx + 0.5)), iy = int(std::floor(D.ty + 0.5));
         fx = fy = 0;
     } else {
-        key = {std::llround(D.a * 65536), std::llround(D.b * 65536), std::llround(D.c * 65536),
-               std::llround(D.d * 65536), std::llround(fx * kSubPixelSteps),
-               std::llround(fy * kSubPixelSteps)};
+        key = {std::llround(D.a * 65536),         std::llround(D.b * 65536),
+               std::llround(D.c * 65536),         std::llround(D.d * 65536),
+               std::llround(fx * kSubPixelSteps), std::llround(fy * kSubPixelSteps)};
         fx = double(key.fx) / kSubPixelSteps, fy = double(key.fy) / kSubPixelSteps;
     }
     Affine local = D;
@@ -476,8 +508,8 @@ void PixmanRenderer::drawTexture(const Texture& texture, const AffineTransform& 
                 if (entry->image) {
                     Affine toCopy{1, 0, 0, 1, double(cx0), double(cy0)};
                     setTransform(src, (local.inverted() * toCopy));
-                    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, entry->image, 0, 0, 0,
-                                             0, 0, 0, cw, ch);
+                    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, entry->image, 0, 0, 0, 0,
+                                             0, 0, cw, ch);
                     clearTransform(src);
                     entry->ox = cx0, entry->oy = cy0;
                 }
@@ -486,8 +518,8 @@ void PixmanRenderer::drawTexture(const Texture& texture, const AffineTransform& 
     }
     if (entry && entry->image) {
         compositeStyled(op, entry->image, 0, 0, image_, ix + entry->ox, iy + entry->oy,
-                        pixman_image_get_width(entry->image),
-                        pixman_image_get_height(entry->image), style.opacity, style.color);
+                        pixman_image_get_width(entry->image), pixman_image_get_height(entry->image),
+                        style.opacity, style.color);
     } else {
         Affine placed = local;
         placed.tx += ix, placed.ty += iy;

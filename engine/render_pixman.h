@@ -53,8 +53,7 @@ public:
 
     void drawTexture(const Texture& texture, const AffineTransform& world, Size size,
                      const DrawStyle& style) override;
-    void fillRect(const AffineTransform& world, Size size, Color4B color,
-                  BlendFunc blend) override;
+    void fillRect(const AffineTransform& world, Size size, Color4B color, BlendFunc blend) override;
 
 private:
     struct ClipRect {

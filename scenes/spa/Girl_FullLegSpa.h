@@ -1,10 +1,11 @@
-// Level 5: the activity's frame; its own play is built on top of it.
+// Level 5: a girl's full leg over a chair, treated in the leg spa's first eight steps with
+// eight tools in two sets, from a tool panel at the left edge; it ends after the oil.
 #pragma once
 
-#include "app/ActivityFrame.h"
+#include "scenes/spa/LimbSpa.h"
 
-class Girl_FullLegSpa : public ActivityScene {
+class Girl_FullLegSpa : public LimbSpaScene {
     DUSKFELL_SCREEN(Girl_FullLegSpa)
 public:
-    Girl_FullLegSpa() : ActivityScene(5) {}
+    Girl_FullLegSpa();
 };

@@ -1,10 +1,11 @@
-// Level 8: the activity's frame; its own play is built on top of it.
+// Level 8: a girl's legs and feet with ten toenails, treated in the hand spa's ten steps with
+// ten tools in three sets.
 #pragma once
 
-#include "app/ActivityFrame.h"
+#include "scenes/spa/LimbSpa.h"
 
-class Girl_LegSpa : public ActivityScene {
+class Girl_LegSpa : public LimbSpaScene {
     DUSKFELL_SCREEN(Girl_LegSpa)
 public:
-    Girl_LegSpa() : ActivityScene(8) {}
+    Girl_LegSpa();
 };

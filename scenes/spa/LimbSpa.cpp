@@ -226,7 +226,8 @@ bool LimbSpaScene::treatTargets(int k, const LimbStep& s) {
                 strokes.push_back(engine::act::moveTo(0, toWindow(onNail)));
                 for (int st = 0; st < kPolishStrokes; ++st)
                     strokes.push_back(engine::act::moveBy(
-                        kPolishStrokeTime, {0, (st % 2 ? -kPolishStroke : kPolishStroke) * win_.sy}));
+                        kPolishStrokeTime,
+                        {0, (st % 2 ? -kPolishStroke : kPolishStroke) * win_.sy}));
                 t->runAction(engine::act::make<engine::Sequence>(std::move(strokes)));
                 after(kPolishPause, [this, k] {
                     if (nailShineCount_ < limb_.cast.nailCount) activeTool_ = k;

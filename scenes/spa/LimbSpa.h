@@ -10,7 +10,19 @@
 #include "scenes/spa/SpaFrame.h"
 
 // What a step works on, what a picked tool points the hand at, which markers pulse.
-enum class LimbWork : uint8_t { None, Pimples, Wounds, NailCut, NailShine, Mask, Water, Dust, Oil, Soap, FirstNail };
+enum class LimbWork : uint8_t {
+    None,
+    Pimples,
+    Wounds,
+    NailCut,
+    NailShine,
+    Mask,
+    Water,
+    Dust,
+    Oil,
+    Soap,
+    FirstNail
+};
 enum class LimbStepKind : uint8_t { Target, Fill, Fade, Transfer };
 // When the step's looping sound starts: never, on every move before the test, or on a move
 // that changes the overlay without completing the step.
@@ -141,8 +153,16 @@ inline constexpr SpaFrameLayout kRightPanelFrame = {
     .toolPattern = kLimbToolPattern,
     .toolCount = 10,
     .rest = {{{927, 665}, {924, 535}, {923, 389}, {918, 249}}},
-    .parked = {{{1324, 665}, {1324, 535}, {1324, 395}, {1324, 249}, {1324, 384}, {1324, 384},
-                {1324, 384}, {1324, 384}, {1324, 384}, {1324, 384}}},
+    .parked = {{{1324, 665},
+                {1324, 535},
+                {1324, 395},
+                {1324, 249},
+                {1324, 384},
+                {1324, 384},
+                {1324, 384},
+                {1324, 384},
+                {1324, 384},
+                {1324, 384}}},
     .leaveX = 1224,
     .panelPosition = {924, 434},
     .handSide = -1,
@@ -156,35 +176,89 @@ inline constexpr SpaFrameLayout kRightPanelFrame = {
 
 // The leg spa's ten steps; the full-leg spa plays the first eight and ends after the oil.
 inline constexpr LimbStep kLegSpaSteps[] = {
-    {.pulse = LimbWork::Pimples, .kind = LimbStepKind::Target, .work = LimbWork::Pimples,
-     .markerOffset = {-50, 35}, .sound = "pimple pop_Duskfell.mp3", .returnSlot = 0},  // 1 pimples
-    {.pulse = LimbWork::Wounds, .kind = LimbStepKind::Target, .work = LimbWork::Wounds,
-     .sound = "band_aid_add_Duskfell.mp3", .returnSlot = 1, .hideWoundsLater = true},  // 2 wounds
-    {.pickPicture = kLimbMaskUse, .pointAt = LimbWork::Mask, .kind = LimbStepKind::Fill,
-     .work = LimbWork::Mask, .sound = "Cream_playing_Duskfell.mp3", .loop = LimbLoop::OnChange,
-     .returnSlot = 2, .afterPicture = kLimbTool3},  // 3 mask
-    {.pickPicture = kLimbShowerUse, .showerAnchor = true, .pointAt = LimbWork::Mask,
-     .kind = LimbStepKind::Transfer, .source = LimbWork::Mask, .shower = true,
-     .sound = "shower_Duskfell.mp3", .loop = LimbLoop::OnChange, .returnSlot = 3,
-     .afterPicture = kLimbTool4, .anchorResetInCallback = true, .hideDust = true,
-     .waterToZero = true, .after = LimbAfter::EnterSet2},  // 4 shower washes the mask off
-    {.pointAt = LimbWork::Soap, .kind = LimbStepKind::Fill, .work = LimbWork::Soap,
-     .sound = "Cream_playing_Duskfell.mp3", .loop = LimbLoop::OnChange, .returnSlot = 0},  // 5 soap
-    {.pickPicture = kLimbShowerUse, .pointAt = LimbWork::Soap, .kind = LimbStepKind::Transfer,
-     .source = LimbWork::Soap, .shower = true, .sound = "shower_Duskfell.mp3",
-     .loop = LimbLoop::OnChange, .returnSlot = 1, .anchorResetAtCompletion = true,
-     .afterPicture = kLimbTool4, .hideDust = true},  // 6 shower washes the soap off
-    {.pointAt = LimbWork::Water, .kind = LimbStepKind::Fade, .work = LimbWork::Water,
-     .movePicture = kLimbTowelUse, .sound = "towel_playing_Duskfell.mp3",
-     .loop = LimbLoop::OnChange, .returnSlot = 2, .afterPicture = kLimbTool7},  // 7 towel
-    {.pickPicture = kLimbMaskUse, .pointAt = LimbWork::Oil, .kind = LimbStepKind::Fill,
-     .work = LimbWork::Oil, .sound = "Cream_playing_Duskfell.mp3", .loop = LimbLoop::OnChange,
-     .returnSlot = 3, .afterPicture = kLimbTool8, .after = LimbAfter::OilFadeThenSet3},  // 8 oil
-    {.pulse = LimbWork::NailCut, .pointAt = LimbWork::FirstNail, .kind = LimbStepKind::Target,
-     .work = LimbWork::NailCut, .toolOffset = {-10, 5}, .markerOffset = {-50, 5},
-     .sound = "nail cutter_Duskfell.mp3", .returnSlot = 1},  // 9 nail cutting
-    {.pulse = LimbWork::NailShine, .pointAt = LimbWork::FirstNail, .kind = LimbStepKind::Target,
-     .work = LimbWork::NailShine, .toolOffset = {-10, 15}, .markerOffset = {-25, 25},
-     .returnSlot = 2, .after = LimbAfter::Finish},  // 10 nail polishing
+    {.pulse = LimbWork::Pimples,
+     .kind = LimbStepKind::Target,
+     .work = LimbWork::Pimples,
+     .markerOffset = {-50, 35},
+     .sound = "pimple pop_Duskfell.mp3",
+     .returnSlot = 0},  // 1 pimples
+    {.pulse = LimbWork::Wounds,
+     .kind = LimbStepKind::Target,
+     .work = LimbWork::Wounds,
+     .sound = "band_aid_add_Duskfell.mp3",
+     .returnSlot = 1,
+     .hideWoundsLater = true},  // 2 wounds
+    {.pickPicture = kLimbMaskUse,
+     .pointAt = LimbWork::Mask,
+     .kind = LimbStepKind::Fill,
+     .work = LimbWork::Mask,
+     .sound = "Cream_playing_Duskfell.mp3",
+     .loop = LimbLoop::OnChange,
+     .returnSlot = 2,
+     .afterPicture = kLimbTool3},  // 3 mask
+    {.pickPicture = kLimbShowerUse,
+     .showerAnchor = true,
+     .pointAt = LimbWork::Mask,
+     .kind = LimbStepKind::Transfer,
+     .source = LimbWork::Mask,
+     .shower = true,
+     .sound = "shower_Duskfell.mp3",
+     .loop = LimbLoop::OnChange,
+     .returnSlot = 3,
+     .afterPicture = kLimbTool4,
+     .anchorResetInCallback = true,
+     .hideDust = true,
+     .waterToZero = true,
+     .after = LimbAfter::EnterSet2},  // 4 shower washes the mask off
+    {.pointAt = LimbWork::Soap,
+     .kind = LimbStepKind::Fill,
+     .work = LimbWork::Soap,
+     .sound = "Cream_playing_Duskfell.mp3",
+     .loop = LimbLoop::OnChange,
+     .returnSlot = 0},  // 5 soap
+    {.pickPicture = kLimbShowerUse,
+     .pointAt = LimbWork::Soap,
+     .kind = LimbStepKind::Transfer,
+     .source = LimbWork::Soap,
+     .shower = true,
+     .sound = "shower_Duskfell.mp3",
+     .loop = LimbLoop::OnChange,
+     .returnSlot = 1,
+     .anchorResetAtCompletion = true,
+     .afterPicture = kLimbTool4,
+     .hideDust = true},  // 6 shower washes the soap off
+    {.pointAt = LimbWork::Water,
+     .kind = LimbStepKind::Fade,
+     .work = LimbWork::Water,
+     .movePicture = kLimbTowelUse,
+     .sound = "towel_playing_Duskfell.mp3",
+     .loop = LimbLoop::OnChange,
+     .returnSlot = 2,
+     .afterPicture = kLimbTool7},  // 7 towel
+    {.pickPicture = kLimbMaskUse,
+     .pointAt = LimbWork::Oil,
+     .kind = LimbStepKind::Fill,
+     .work = LimbWork::Oil,
+     .sound = "Cream_playing_Duskfell.mp3",
+     .loop = LimbLoop::OnChange,
+     .returnSlot = 3,
+     .afterPicture = kLimbTool8,
+     .after = LimbAfter::OilFadeThenSet3},  // 8 oil
+    {.pulse = LimbWork::NailCut,
+     .pointAt = LimbWork::FirstNail,
+     .kind = LimbStepKind::Target,
+     .work = LimbWork::NailCut,
+     .toolOffset = {-10, 5},
+     .markerOffset = {-50, 5},
+     .sound = "nail cutter_Duskfell.mp3",
+     .returnSlot = 1},  // 9 nail cutting
+    {.pulse = LimbWork::NailShine,
+     .pointAt = LimbWork::FirstNail,
+     .kind = LimbStepKind::Target,
+     .work = LimbWork::NailShine,
+     .toolOffset = {-10, 15},
+     .markerOffset = {-25, 25},
+     .returnSlot = 2,
+     .after = LimbAfter::Finish},  // 10 nail polishing
 };
 static_assert(std::size(kLegSpaSteps) == 10);

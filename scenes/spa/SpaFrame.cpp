@@ -83,7 +83,9 @@ void SpaScene::buildContent() {
     if (hitMarker_) hitMarker_->setVisible(false);
 }
 
-void SpaScene::finishBuild() { Tool_entry_Effect(1); }
+void SpaScene::finishBuild() {
+    Tool_entry_Effect(1);
+}
 
 void SpaScene::Create_tool_Panel(int) {
     toolPanel_ = addSprite(kToolPanelPicture, layout_.panelPosition);
@@ -136,8 +138,7 @@ void SpaScene::Tool_entry_Effect(int n) {
             timeline.push_back(engine::act::callFunc(hand));
         }
     }
-    if (!timeline.empty())
-        runAction(engine::act::make<engine::Sequence>(std::move(timeline)));
+    if (!timeline.empty()) runAction(engine::act::make<engine::Sequence>(std::move(timeline)));
 }
 
 bool SpaScene::hits(const engine::Node* n) const {
@@ -153,9 +154,9 @@ void SpaScene::stopHand() {
 namespace {
 
 std::unique_ptr<engine::RepeatForever> PointingMotion(engine::Vec2 far, engine::Vec2 near) {
-    return engine::act::repeatForever(engine::act::sequence(engine::act::moveTo(kHandStroke, far),
-                                                            engine::act::show(),
-                                                            engine::act::moveTo(kHandStroke, near)));
+    return engine::act::repeatForever(
+        engine::act::sequence(engine::act::moveTo(kHandStroke, far), engine::act::show(),
+                              engine::act::moveTo(kHandStroke, near)));
 }
 
 }  // namespace
@@ -181,7 +182,8 @@ void SpaScene::pulseMarker(engine::Node* marker) {
     if (!marker) return;
     marker->stopAllActions();
     marker->runAction(engine::act::repeatForever(engine::act::sequence(
-        engine::act::show(), engine::act::scaleTo(kPulseStroke, kPulseLow * win_.sx, kPulseLow * win_.sy),
+        engine::act::show(),
+        engine::act::scaleTo(kPulseStroke, kPulseLow * win_.sx, kPulseLow * win_.sy),
         engine::act::scaleTo(kPulseStroke, kPulseHigh * win_.sx, kPulseHigh * win_.sy))));
 }
 
@@ -232,8 +234,8 @@ bool SpaScene::transferMove(engine::Node* source, engine::Node* water) {
 }
 
 void SpaScene::after(float seconds, std::function<void()> fn) {
-    runAction(engine::act::sequence(engine::act::delay(seconds),
-                                    engine::act::callFunc(std::move(fn))));
+    runAction(
+        engine::act::sequence(engine::act::delay(seconds), engine::act::callFunc(std::move(fn))));
 }
 
 void SpaScene::completeStep(int k, const SpaReturn& back, std::function<void()> callback) {
@@ -260,8 +262,7 @@ void SpaScene::finishActivity() {
 }
 
 void SpaScene::Particle(float) {
-    celebration_ =
-        PlayCelebration(this, {float(celebrationPoint_.x), float(celebrationPoint_.y)});
+    celebration_ = PlayCelebration(this, {float(celebrationPoint_.x), float(celebrationPoint_.y)});
 }
 
 void SpaScene::ComleteView(float) {
@@ -291,4 +292,6 @@ void SpaScene::onTouchMoved(engine::Touch* touch, engine::Event*) {
     dragTool(activeTool_, toDesign(convertToNodeSpace(touch->getLocation())));
 }
 
-void SpaScene::onTouchEnded(engine::Touch*, engine::Event*) { stopLoop(); }
+void SpaScene::onTouchEnded(engine::Touch*, engine::Event*) {
+    stopLoop();
+}

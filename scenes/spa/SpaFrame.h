@@ -36,8 +36,8 @@ struct SpaFrameLayout {
     std::array<engine::Vec2, 10> parked;  // where tools 1..toolCount wait off-screen
     float leaveX;                         // x a leaving set moves to
     engine::Vec2 panelPosition;           // the tool panel picture
-    float handSide;       // -1: the hand stands left of the tool it points at, +1: right
-    float handRotation;   // degrees
+    float handSide;      // -1: the hand stands left of the tool it points at, +1: right
+    float handRotation;  // degrees
     std::array<SpaToolSetMove, 3> sets;  // Tool_entry_Effect(1..3)
 };
 
@@ -95,8 +95,12 @@ protected:
     virtual void dragTool(int k, engine::Vec2 p) = 0;
 
     // Design grid to the layer's space and back.
-    engine::Vec2 toWindow(engine::Vec2 design) const { return {design.x * win_.sx, design.y * win_.sy}; }
-    engine::Vec2 toDesign(engine::Vec2 window) const { return {window.x / win_.sx, window.y / win_.sy}; }
+    engine::Vec2 toWindow(engine::Vec2 design) const {
+        return {design.x * win_.sx, design.y * win_.sy};
+    }
+    engine::Vec2 toDesign(engine::Vec2 window) const {
+        return {window.x / win_.sx, window.y / win_.sy};
+    }
     engine::Vec2 designPosition(const engine::Node* n) const { return toDesign(n->getPosition()); }
     void place(engine::Node* n, engine::Vec2 design) { n->setPosition(toWindow(design)); }
     // A sprite scaled by the window factors times `scale`, placed and added.

@@ -31,6 +31,7 @@ public:
         engine::EventLog::setSink([this](const std::string& line) { log_.push_back(line); });
         engine::KeyValueStore::setShared(engine::KeyValueStore::inMemory());
         if (prepare) prepare(engine::KeyValueStore::shared());
+        log_.clear();  // the set-up's own writes are not the game's
         engine::AudioEngine::setShared(std::make_unique<engine::RecordingAudio>());
         auto host = std::make_unique<RecordingHost>();
         host_ = host.get();

@@ -3,10 +3,10 @@
 // textures captured and erased.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -25,8 +25,8 @@ using namespace engine;
 
 namespace {
 
-constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff,
-                   kWhite = 0xffffffff, kBlack = 0xff000000;
+constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff,
+                   kBlack = 0xff000000;
 
 struct Rgba {
     int r, g, b, a;
@@ -39,9 +39,9 @@ Rgba split(uint32_t p) {
     if (std::abs(g.r - want.r) <= tol && std::abs(g.g - want.g) <= tol &&
         std::abs(g.b - want.b) <= tol && std::abs(g.a - want.a) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << g.r << "," << g.g << "," << g.b << ","
-                                         << g.a << ") wanted (" << want.r << "," << want.g << ","
-                                         << want.b << "," << want.a << ")";
+    return ::testing::AssertionFailure()
+           << "pixel (" << g.r << "," << g.g << "," << g.b << "," << g.a << ") wanted (" << want.r
+           << "," << want.g << "," << want.b << "," << want.a << ")";
 }
 
 std::shared_ptr<Texture> solid(int w, int h, uint32_t argb) {

@@ -29,8 +29,8 @@ std::string base64(const std::string& in) {
     std::string out;
     size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
-        uint32_t v = uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 |
-                     uint8_t(in[i + 2]);
+        uint32_t v =
+            uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
         for (int k = 3; k >= 0; --k) out.push_back(abc[(v >> (6 * k)) & 63]);
     }
     if (size_t rest = in.size() - i) {
@@ -98,8 +98,8 @@ protected:
                         key("particleLifespan", life) + key("speed", 100) +
                         key("speedVariance", 50) + key("angle", 90) + key("angleVariance", 180) +
                         key("startParticleSize", 8) + key("finishParticleSize", 4) +
-                        key("gravityy", -50) + key("emitterType", 0) +
-                        key("blendFuncSource", 770) + key("blendFuncDestination", 1);
+                        key("gravityy", -50) + key("emitterType", 0) + key("blendFuncSource", 770) +
+                        key("blendFuncDestination", 1);
         for (const char* c : {"Red", "Green", "Blue", "Alpha"})
             k += key(std::string("startColor") + c, 1) + key(std::string("finishColor") + c, 1);
         return k;
@@ -170,9 +170,9 @@ TEST_F(Widgets, SeedRepeatsARun) {
 TEST_F(Widgets, RadialEmitterAndEmbeddedPicture) {
     std::string k = key("maxParticles", 20) + key("duration", -1) + key("particleLifespan", 2) +
                     key("emissionRate", 100) + key("emitterType", 1) + key("maxRadius", 50) +
-                    key("minRadius", 0) + key("rotatePerSecond", 90) +
-                    key("startParticleSize", 6) + key("finishParticleSize", -1) +
-                    key("startColorAlpha", 1) + key("finishColorAlpha", 1) +
+                    key("minRadius", 0) + key("rotatePerSecond", 90) + key("startParticleSize", 6) +
+                    key("finishParticleSize", -1) + key("startColorAlpha", 1) +
+                    key("finishColorAlpha", 1) +
                     "<key>textureFileName</key><string>not_in_the_pack.png</string>"
                     "<key>textureImageData</key><string>" +
                     base64(gzip(whitePng())) + "</string>";
