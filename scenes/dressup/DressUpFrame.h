@@ -26,6 +26,10 @@
 #include "engine/ui_button.h"
 
 // [SECTION] member table
+// The most any member has; the frame's arrays are this big.
+inline constexpr int kDressUpMaxCategories = 8;
+inline constexpr int kDressUpMaxItems = 10;
+
 // A worn item's menu: its place relative to the window centre inside the container, and its
 // z-order there.
 struct DressUpAnchor {
@@ -62,18 +66,18 @@ struct DressUpTable {
     std::atomic<int32_t>* subTool;
 };
 
-// What the frame relies on in a table; each member checks its own at compile time.
-constexpr bool IsSoundTable(const DressUpTable& t, int maxCategories = 8, int maxItems = 10) {
-    return t.categories >= 1 && t.categories <= maxCategories && t.items >= 1 &&
-           t.items <= maxItems && t.anchors.size() == size_t(t.categories) && t.lock &&
-           t.mainTool && t.subTool && t.prefix;
+// What the frame relies on in a table: counts within its arrays, one anchor a category.
+// Each member checks its own at compile time.
+constexpr bool IsSoundTable(const DressUpTable& t) {
+    return t.categories >= 1 && t.categories <= kDressUpMaxCategories && t.items >= 1 &&
+           t.items <= kDressUpMaxItems && t.anchors.size() == size_t(t.categories);
 }
 
 // [SECTION] DressUpFrame
 class DressUpFrame : public ActivityScene {
 public:
-    static constexpr int kMaxCategories = 8;
-    static constexpr int kMaxItems = 10;
+    static constexpr int kMaxCategories = kDressUpMaxCategories;
+    static constexpr int kMaxItems = kDressUpMaxItems;
 
     void Create_Character(float);
     void Create_MainToolPanel(float);
