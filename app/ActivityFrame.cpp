@@ -74,30 +74,18 @@ bool ActivityScene::init() {
 
     buildContent();
 
-    auto touch = engine::EventListenerTouchOneByOne::create();
-    touch->setSwallowTouches(false);
-    touch->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
-    touch->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
-    touch->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
-    addEventListener(touch);
-    auto keys = engine::EventListenerKeyboard::create();
-    keys->onKeyReleased = [this](engine::KeyCode k, engine::Event* e) { onKeyReleased(k, e); };
-    addEventListener(keys);
+    ListenToTouches(this);
+    ListenToKeys(this);
     StartBackKeyPoller(this, &ActivityScene::keyBackClicked1);
 
     if (info_.lockCheck) schedule(&ActivityScene::Lock_Open);
     if (info_.decorationButtons) {
-        auto* more =
-            engine::MenuItemImage::create("More_Duskfell.png", "More_Duskfell.png",
-                                          [this](engine::Node* s) { MoreGame_clicked(s); });
-        moreGamesMenu_ = engine::Menu::create({more});
-        moreGamesMenu_->setPosition(185 * win_.sx, 250 * win_.sy);
-        addChild(moreGamesMenu_, 100);
-        auto* rate = engine::MenuItemImage::create("Rate-Us_Duskfell.png", "Rate-Us_Duskfell.png",
-                                                   [this](engine::Node* s) { RateUs_clicked(s); });
-        rateMenu_ = engine::Menu::create({rate});
-        rateMenu_->setPosition(830 * win_.sx, 250 * win_.sy);
-        addChild(rateMenu_, 100);
+        moreGamesMenu_ = AddButtonMenu(
+            this, "More_Duskfell.png", [this](engine::Node* s) { MoreGame_clicked(s); },
+            {185 * win_.sx, 250 * win_.sy}, 100);
+        rateMenu_ = AddButtonMenu(
+            this, "Rate-Us_Duskfell.png", [this](engine::Node* s) { RateUs_clicked(s); },
+            {830 * win_.sx, 250 * win_.sy}, 100);
     }
 
     finishBuild();

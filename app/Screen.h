@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/director.h"
+#include "engine/event.h"
+#include "engine/menu.h"
 #include "engine/node.h"
 
 template <class Layer>
@@ -41,3 +43,43 @@ struct WindowFactors {
     }
     float mean() const { return (sx + sy) / 2; }
 };
+
+// Registers the screen's one-touch listener (never swallowing) for its three touch handlers.
+template <class Screen>
+void ListenToTouches(Screen* screen) {
+    auto touch = engine::EventListenerTouchOneByOne::create();
+    touch->setSwallowTouches(false);
+    touch->onTouchBegan = [screen](engine::Touch* t, engine::Event* e) {
+        return screen->onTouchBegan(t, e);
+    };
+    touch->onTouchMoved = [screen](engine::Touch* t, engine::Event* e) {
+        screen->onTouchMoved(t, e);
+    };
+    touch->onTouchEnded = [screen](engine::Touch* t, engine::Event* e) {
+        screen->onTouchEnded(t, e);
+    };
+    screen->addEventListener(touch);
+}
+
+// Enables the screen's keyboard input: its key-released handler hears the back key.
+template <class Screen>
+void ListenToKeys(Screen* screen) {
+    auto keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [screen](engine::KeyCode k, engine::Event* e) {
+        screen->onKeyReleased(k, e);
+    };
+    screen->addEventListener(keys);
+}
+
+// An image item (the same picture normal and selected unless told) alone in its own menu,
+// the menu placed at `position` and added to `parent` at `z`. Returns the menu.
+inline engine::Menu* AddButtonMenu(engine::Node* parent, const std::string& normal,
+                                   engine::MenuItem::Callback callback, engine::Vec2 position,
+                                   int z, const std::string& selected = {}) {
+    auto* item = engine::MenuItemImage::create(normal, selected.empty() ? normal : selected,
+                                               std::move(callback));
+    engine::Menu* menu = engine::Menu::create({item});
+    menu->setPosition(position);
+    parent->addChild(menu, z);
+    return menu;
+}

@@ -62,28 +62,17 @@ bool LevelScreen::init() {
 
     Create_MainToolPanel(0);
 
-    auto* home = engine::MenuItemImage::create("Home_Button.png", "Home_Button.png.png",
-                                               [this](engine::Node* s) { Home_clicked(s); });
-    homeMenu_ = engine::Menu::create({home});
-    homeMenu_->setPosition(100 * win_.sx, 700 * win_.sy);
-    addChild(homeMenu_, 100);
+    homeMenu_ = AddButtonMenu(
+        this, "Home_Button.png", [this](engine::Node* s) { Home_clicked(s); },
+        {100 * win_.sx, 700 * win_.sy}, 100, "Home_Button.png.png");
 
-    auto touch = engine::EventListenerTouchOneByOne::create();
-    touch->setSwallowTouches(false);
-    touch->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
-    touch->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
-    touch->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
-    addEventListener(touch);
-    auto keys = engine::EventListenerKeyboard::create();
-    keys->onKeyReleased = [this](engine::KeyCode k, engine::Event* e) { onKeyReleased(k, e); };
-    addEventListener(keys);
+    ListenToTouches(this);
+    ListenToKeys(this);
     StartBackKeyPoller(this, &LevelScreen::keyBackClicked1);
 
-    auto* more = engine::MenuItemImage::create("MoreGame_2.png", "MoreGame_2.png",
-                                               [this](engine::Node* s) { MoreGame_clicked(s); });
-    moreGamesMenu_ = engine::Menu::create({more});
-    moreGamesMenu_->setPosition(950.482422f * win_.sx, 700 * win_.sy);
-    addChild(moreGamesMenu_, 100);
+    moreGamesMenu_ = AddButtonMenu(
+        this, "MoreGame_2.png", [this](engine::Node* s) { MoreGame_clicked(s); },
+        {950.482422f * win_.sx, 700 * win_.sy}, 100);
     return true;
 }
 

@@ -81,12 +81,7 @@ bool PlayAreaLoading::init() {
 
     schedule(&PlayAreaLoading::LoaindBar_Percentage, kStepSeconds);
 
-    auto touch = engine::EventListenerTouchOneByOne::create();
-    touch->setSwallowTouches(false);
-    touch->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
-    touch->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
-    touch->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
-    addEventListener(touch);
+    ListenToTouches(this);
     return true;
 }
 

@@ -100,29 +100,17 @@ bool Mainscreen::init() {
     playButton_->runAction(IdleAnimation(true));
     addChild(playButton_, 100);
 
-    auto* language =
-        engine::MenuItemImage::create("Multi_Button_Duskfell.png", "Multi_Button_Duskfell.png",
-                                      [this](engine::Node* s) { MultiLang_clicked(s); });
-    languageMenu_ = engine::Menu::create({language});
-    languageMenu_->setPosition(950.482422f * win.sx, 240.658859f * win.sy);
-    addChild(languageMenu_, 500);
+    languageMenu_ = AddButtonMenu(
+        this, "Multi_Button_Duskfell.png", [this](engine::Node* s) { MultiLang_clicked(s); },
+        {950.482422f * win.sx, 240.658859f * win.sy}, 500);
 
-    auto touch = engine::EventListenerTouchOneByOne::create();
-    touch->setSwallowTouches(false);
-    touch->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
-    touch->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
-    touch->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
-    addEventListener(touch);
-    auto keys = engine::EventListenerKeyboard::create();
-    keys->onKeyReleased = [this](engine::KeyCode k, engine::Event* e) { onKeyReleased(k, e); };
-    addEventListener(keys);
+    ListenToTouches(this);
+    ListenToKeys(this);
     StartBackKeyPoller(this, &Mainscreen::keyBackClicked1);
 
-    auto* more = engine::MenuItemImage::create("MoreGame_1.png", "MoreGame_1.png",
-                                               [this](engine::Node* s) { MoreGame_clicked(s); });
-    moreGamesMenu_ = engine::Menu::create({more});
-    moreGamesMenu_->setPosition(950.482422f * win.sx, 700 * win.sy);
-    addChild(moreGamesMenu_, 100);
+    moreGamesMenu_ = AddButtonMenu(
+        this, "MoreGame_1.png", [this](engine::Node* s) { MoreGame_clicked(s); },
+        {950.482422f * win.sx, 700 * win.sy}, 100);
     return true;
 }
 
