@@ -1,7 +1,8 @@
 # Runs duskfell for one test and checks its exit code and output; `cmake -P` with:
 #   EXE      the duskfell executable
 #   WORK     a scratch folder, emptied first (the store lives there)
-#   MODE     script | flags | bad-lines | expect-failures | dumps
+#   MODE     script | restart | flags | bad-lines | expect-failures | dumps
+#   SCRIPT2  (restart) the script of the second run, on the first run's store, not fresh
 #   SCRIPT   (script, dumps) the QA script to run
 #   SCRIPT_LINES  (script) instead of SCRIPT: the script's lines, separated by |
 #   RUN_ENV  (script) environment settings for the run, separated by | ("LANG=pl_PL.UTF-8")
@@ -72,6 +73,20 @@ if(MODE STREQUAL "script")
   run_headless(${SCRIPT} out err rc)
   if(NOT rc STREQUAL "0")
     fail_case("exit ${rc}\nstderr:\n${err}\nlog tail:\n${out}")
+  endif()
+
+elseif(MODE STREQUAL "restart")
+  run_headless(${SCRIPT} out err rc)
+  if(NOT rc STREQUAL "0")
+    fail_case("first run: exit ${rc}\nstderr:\n${err}\nlog tail:\n${out}")
+  else()
+    # The same store again, as after the player closed and reopened the game.
+    execute_process(COMMAND ${EXE} --headless --store ${WORK}/store/store.sqlite --script ${SCRIPT2}
+                    WORKING_DIRECTORY ${WORK}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
+    if(NOT rc STREQUAL "0")
+      fail_case("second run: exit ${rc}\nstderr:\n${err}\nlog tail:\n${out}")
+    endif()
   endif()
 
 elseif(MODE STREQUAL "flags")

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "harness.h"
+#include "game/harness.h"
+#include "scenes/menus/SettingsPanels.h"
 #include "scenes/spa/Girl_BackSpa.h"
 #include "scenes/spa/Girl_FullLegSpa.h"
 #include "scenes/spa/Girl_HandSpa.h"
@@ -23,7 +24,9 @@ T* Enter(GameHarness& g) {
     return g.layer<T>();
 }
 
-Vec2 Pos(const engine::Node* n) { return n->getPosition(); }
+Vec2 Pos(const engine::Node* n) {
+    return n->getPosition();
+}
 
 // The finger point that puts the hit marker of a step with `markerOffset` on `target`.
 Vec2 FingerFor(const engine::Node* target, Vec2 markerOffset) {
@@ -160,8 +163,8 @@ TEST(SpaFrame, OverlayStepsTakeExactlyFiftyQualifyingMoves) {
 
     // Fill: a move off the mask does not count; 49 on it leave it at 245.
     Pick(g, s, 3);
-    g.down(50, 700);
-    g.move(60, 700);
+    g.down(250, 60);
+    g.move(250, 60);
     EXPECT_EQ(mask->getOpacity(), 0);
     Vec2 c = Pos(mask);
     for (int i = 0; i < 49; ++i) g.move(c.x + float(i % 2), c.y);
@@ -175,18 +178,18 @@ TEST(SpaFrame, OverlayStepsTakeExactlyFiftyQualifyingMoves) {
 
     // Transfer: every move counts, far from the hand too, and the shower stays below 487.
     Pick(g, s, 4);
-    g.down(100, 740);
-    for (int i = 0; i < 49; ++i) g.move(100, 740);
+    g.down(300, 740);
+    for (int i = 0; i < 49; ++i) g.move(300, 740);
     EXPECT_FLOAT_EQ(s->tool(4)->getPositionY(), 487);
     EXPECT_FLOAT_EQ(s->hitMarker()->getPositionY(), 487);
     EXPECT_EQ(mask->getOpacity(), 10);
     EXPECT_EQ(water->getOpacity(), 245);
     EXPECT_EQ(s->currentStep(), 4);
-    g.move(100, 740);
+    g.move(300, 740);
     EXPECT_EQ(mask->getOpacity(), 0);
     EXPECT_EQ(water->getOpacity(), 255);
     EXPECT_EQ(s->activeTool(), SpaScene::kActiveBlocked);
-    g.up(100, 740);
+    g.up(300, 740);
     g.wait(4.5);
     EXPECT_EQ(water->getOpacity(), 0);
     EXPECT_FALSE(s->overlay(LimbWork::Dust)->isVisible());
@@ -330,8 +333,8 @@ TEST(FullLegSpa, ToolsComeFromTheLeftAndTheActivityEndsAfterTheOil) {
 }
 
 // Drives the back spa through its first steps from the cast's own positions.
-void BackTargets(GameHarness& g, Girl_BackSpa* s, int k, int n, engine::Sprite* (Girl_BackSpa::*get)(int) const,
-                 Vec2 markerOffset) {
+void BackTargets(GameHarness& g, Girl_BackSpa* s, int k, int n,
+                 engine::Sprite* (Girl_BackSpa::*get)(int) const, Vec2 markerOffset) {
     Pick(g, s, k);
     g.down(0, 0);
     for (int i = 1; i <= n; ++i) {
@@ -349,11 +352,11 @@ TEST(BackSpa, ItsOwnStepsUpToTheTowelOnTheMasksBox) {
 
     // The laser rests between shots and jumps under each spot it fires at.
     Pick(g, s, 2);
-    g.down(100, 700);
-    g.move(100, 700);
+    g.down(300, 700);
+    g.move(300, 700);
     EXPECT_EQ(s->tool(2)->picture(), "Girl_BackSpa_BloodSkin_Using_animation_4_Duskfell.png");
     EXPECT_FLOAT_EQ(s->hitMarker()->getScaleX(), 2);
-    g.up(100, 700);
+    g.up(300, 700);
     BackTargets(g, s, 2, 3, &Girl_BackSpa::bloodSpot, {0, 50});
     EXPECT_EQ(s->bloodCount(), 3);
     g.wait(1.2);
