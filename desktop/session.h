@@ -54,9 +54,9 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Sets up everything up to and including the application's start; `audio` is the
-    // engine to use (recording when headless). False with `error` set when a flag's value
-    // cannot be used (an unwritable log file, a missing assets folder).
+    // Sets up everything up to and including the application's start, with recording audio
+    // when headless and the sound device otherwise. False with `error` set when a flag's
+    // value cannot be used (an unwritable log file, a missing assets folder).
     bool start(const Options& options, const std::string& exePath, std::string& error);
 
     // Advances one frame of exactly 1/60 s; the host sees the director's time after it.

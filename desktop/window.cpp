@@ -77,6 +77,14 @@ public:
             error = std::string("cannot start SDL's video: ") + SDL_GetError();
             return false;
         }
+        // SDL falls back to drawing nowhere when it reaches no display; a window nobody can
+        // see is no window, unless that driver was asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::string name = driver ? driver : "";
+        if ((name == "offscreen" || name == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+            error = "cannot reach the display (SDL found only its \"" + name + "\" video driver)";
+            return false;
+        }
         window_.reset(SDL_CreateWindow("Duskfell Makeover", SDL_WINDOWPOS_CENTERED,
                                        SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
                                        SDL_WINDOW_RESIZABLE));
