@@ -26,22 +26,22 @@ bool MenuItemImage::init() {
 }
 
 std::optional<std::string> MenuItemImage::picture() const {
-    return selected_ && !selectedFile_.empty() ? selectedFile_ : normalFile_;
+    return isSelected() && !selectedFile_.empty() ? selectedFile_ : normalFile_;
 }
 
 void MenuItemImage::setNormalImage(const std::string& file) {
     normalFile_ = file;
-    normal_ = TextureCache::instance().get(file);
-    setContentSize({float(normal_->width()), float(normal_->height())});
+    normalTexture_ = TextureCache::instance().get(file);
+    setContentSize({float(normalTexture_->width()), float(normalTexture_->height())});
 }
 
 void MenuItemImage::setSelectedImage(const std::string& file) {
     selectedFile_ = file;
-    selected_ = TextureCache::instance().get(file);
+    selectedTexture_ = TextureCache::instance().get(file);
 }
 
 void MenuItemImage::draw(Renderer& r, const AffineTransform& world) {
-    const auto& tex = (isSelected() && selected_) ? selected_ : normal_;
+    const auto& tex = (isSelected() && selectedTexture_) ? selectedTexture_ : normalTexture_;
     if (!tex || opacity_ == 0) return;
     r.drawTexture(*tex, world, contentSize_, {opacity_, color_, BlendFunc::normal(), false, false});
 }

@@ -55,7 +55,7 @@ public:
 
 private:
     std::string normalFile_, selectedFile_;
-    std::shared_ptr<Texture> normal_, selected_;
+    std::shared_ptr<Texture> normalTexture_, selectedTexture_;
 };
 
 class Menu : public Layer {
