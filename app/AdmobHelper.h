@@ -7,7 +7,7 @@
 #define DUSKFELL_HOST_ACTIVITY_CLASS "com/duskfell/makeover/AppActivity"
 
 class AdmobHelper {
-  public:
+public:
     // Where the rectangular banner goes; passed to the host as a plain integer.
     enum rectangleBannerPostion {
         TOP_LEFT = 0,

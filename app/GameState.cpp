@@ -138,7 +138,7 @@ const Panel kSettingPanels[] = {
 };
 
 class JsonObject {
-  public:
+public:
     void field(const char* name, const std::string& rendered) {
         out_ += out_.empty() ? "{\"" : ",\"";
         out_ += name;
@@ -156,7 +156,7 @@ class JsonObject {
     }
     std::string finish() { return out_.empty() ? "{}" : out_ + "}"; }
 
-  private:
+private:
     std::string out_;
 };
 

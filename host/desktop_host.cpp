@@ -13,7 +13,7 @@ constexpr double kTimeSlack = 1e-6;
 }  // namespace
 
 class DesktopHost::DesktopMethod : public Host::Method {
-  public:
+public:
     DesktopMethod(DesktopHost& host, std::string name) : host_(host), name_(std::move(name)) {}
 
     void call() override { host_.invoke(name_); }
@@ -24,7 +24,7 @@ class DesktopHost::DesktopMethod : public Host::Method {
         return host_.scaleLevel_;
     }
 
-  private:
+private:
     DesktopHost& host_;
     std::string name_;
 };

@@ -9,7 +9,7 @@
 #include "host/host.h"
 
 class DesktopHost : public Host {
-  public:
+public:
     // Game time between asking for a rewarded video and its reward.
     static constexpr double kRewardDelaySeconds = 1.0;
 
@@ -25,11 +25,11 @@ class DesktopHost : public Host {
     // before the frame goes on, so headless runs stay repeatable.
     void frame(double gameTime) override;
 
-  protected:
+protected:
     std::unique_ptr<Method> lookUp(std::string_view classPath, std::string_view name,
                                    std::string_view signature) override;
 
-  private:
+private:
     class DesktopMethod;
     void invoke(std::string_view name);
 

@@ -12,11 +12,11 @@
 #include <utility>
 
 class Host {
-  public:
+public:
     // A static method found on a host class. Holds whatever the look-up had to create (the
     // class reference on the phone) and releases it when destroyed, right after the call.
     class Method {
-      public:
+    public:
         virtual ~Method() = default;
         virtual void call() = 0;
         virtual void call(const std::string& argument) = 0;
@@ -47,11 +47,11 @@ class Host {
     static Host* current() { return slot().get(); }
     static void setCurrent(std::unique_ptr<Host> host) { slot() = std::move(host); }
 
-  protected:
+protected:
     virtual std::unique_ptr<Method> lookUp(std::string_view classPath, std::string_view name,
                                            std::string_view signature) = 0;
 
-  private:
+private:
     static std::unique_ptr<Host>& slot() {
         static std::unique_ptr<Host> host;
         return host;

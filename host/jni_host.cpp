@@ -100,7 +100,7 @@ jstring newJavaString(JNIEnv* env, const std::string& text) {
 }
 
 class JniMethod : public Host::Method {
-  public:
+public:
     JniMethod(JNIEnv* env, jclass owner, jmethodID id, std::string name)
         : env_(env), class_(owner), id_(id), name_(std::move(name)) {}
     ~JniMethod() override { env_->DeleteLocalRef(class_); }
@@ -135,7 +135,7 @@ class JniMethod : public Host::Method {
         return result;
     }
 
-  private:
+private:
     JNIEnv* env_;
     jclass class_;
     jmethodID id_;

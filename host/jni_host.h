@@ -10,18 +10,18 @@
 #include "host/host.h"
 
 class JniHost : public Host {
-  public:
+public:
     // `activityClass` is a global reference to the host activity class, taken while the
     // library was loaded (a thread the platform started later may not see the app's classes
     // through FindClass); it may be null, and the JniHost takes ownership of it.
     JniHost(JavaVM* vm, jclass activityClass);
     ~JniHost() override;
 
-  protected:
+protected:
     std::unique_ptr<Method> lookUp(std::string_view classPath, std::string_view name,
                                    std::string_view signature) override;
 
-  private:
+private:
     // The calling thread's environment, attaching the thread when it is not yet attached.
     JNIEnv* env();
 

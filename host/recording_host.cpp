@@ -4,7 +4,7 @@
 #include "host/host_activity.h"
 
 class RecordingHost::RecordedMethod : public Host::Method {
-  public:
+public:
     RecordedMethod(RecordingHost& host, Call call) : host_(host), call_(std::move(call)) {}
 
     void call() override { host_.record(call_); }
@@ -25,7 +25,7 @@ class RecordingHost::RecordedMethod : public Host::Method {
         return host_.scaleLevel();
     }
 
-  private:
+private:
     RecordingHost& host_;
     Call call_;
 };

@@ -9,7 +9,7 @@
 #include "host/host.h"
 
 class RecordingHost : public Host {
-  public:
+public:
     struct Call {
         enum class Argument { None, String, Int };
         std::string classPath;
@@ -27,11 +27,11 @@ class RecordingHost : public Host {
     // What getScaleLevel answers; 1 until set.
     void setScaleLevel(float scale);
 
-  protected:
+protected:
     std::unique_ptr<Method> lookUp(std::string_view classPath, std::string_view name,
                                    std::string_view signature) override;
 
-  private:
+private:
     class RecordedMethod;
     void record(Call call);
     float scaleLevel() const;

@@ -10,7 +10,7 @@
 namespace engine {
 
 class SdlAudio : public RecordingAudio {
-  public:
+public:
     // Opens the default output device. SDL's mixer has one finished-sound callback for the
     // whole process, so only one SdlAudio holds the device at a time; a second one records.
     SdlAudio();
@@ -23,7 +23,7 @@ class SdlAudio : public RecordingAudio {
     bool isEffectPlaying(unsigned id) const override;
     std::vector<Effect> playingEffects() const override;
 
-  protected:
+protected:
     void onPlayMusic(const std::string& path, bool loop) override;
     void onStopMusic() override;
     void onPauseMusic() override;
@@ -36,7 +36,7 @@ class SdlAudio : public RecordingAudio {
     void onStopAllEffects() override;
     void onEffectsVolume(float volume) override;
 
-  private:
+private:
     struct Device;
     std::unique_ptr<Device> device_;
 };

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // Collects log lines without their time stamp, and gives the sound folder to Files.
 class AudioTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "duskfell_audio_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

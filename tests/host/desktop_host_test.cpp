@@ -9,7 +9,7 @@
 namespace {
 
 class DesktopHostTest : public HostTest {
-  protected:
+protected:
     void SetUp() override {
         HostTest::SetUp();
         auto host = std::make_unique<DesktopHost>();

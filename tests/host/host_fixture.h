@@ -22,7 +22,7 @@ struct LoggedLine {
 };
 
 class CapturedLog {
-  public:
+public:
     CapturedLog() {
         engine::EventLog::setSink([this](const std::string& line) {
             std::lock_guard lock(mutex_);
@@ -58,13 +58,13 @@ class CapturedLog {
         lines_.clear();
     }
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::vector<LoggedLine> lines_;
 };
 
 class HostTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ResetGameState();
         engine::KeyValueStore::setShared(engine::KeyValueStore::inMemory());

@@ -53,7 +53,7 @@ void writeWav(const fs::path& path, double seconds) {
 }
 
 class SdlAudioTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::string pattern = (fs::temp_directory_path() / "duskfell_sdl_audio_XXXXXX").string();

@@ -59,7 +59,7 @@ std::string sql(const fs::path& p, const std::string& statements) {
 }
 
 class StoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "store_test_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

@@ -17,7 +17,7 @@
 namespace {
 
 class NativesThreadsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ResetGameState();
         engine::KeyValueStore::setShared(engine::KeyValueStore::inMemory());

@@ -22,7 +22,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* reserved);
 namespace {
 
 class JvmBridgeTest : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         std::string classPath = "-Djava.class.path=" DUSKFELL_TEST_CLASSPATH;
         JavaVMOption options[] = {{classPath.data(), nullptr},
