@@ -93,7 +93,9 @@ void SpaScene::Create_tool_Panel(int) {
         toolPanel_->setScaleX(win_.sx * kToolPanelScaleX);
         toolPanel_->setRotation(kToolPanelRotation);
     }
-    for (int k = 1; k <= layout_.toolCount; ++k) {
+    // Only as many tools as the layout has parking places for.
+    int count = std::min(layout_.toolCount, int(layout_.parked.size()));
+    for (int k = 1; k <= count; ++k) {
         tools_[size_t(k)] =
             addSprite(format(layout_.toolPattern, k), layout_.parked[size_t(k - 1)], kToolZ);
         if (tools_[size_t(k)]) tools_[size_t(k)]->setOpacity(kResting);
