@@ -36,14 +36,14 @@ constexpr Vec2 kToolAt[] = {
 static_assert(std::size(kToolAt) == Boy_FaceSpa::kTools);
 
 struct BoyPainting {
-    int working;           // working picture (and face hint) of the step
-    int cream;             // cream shown beneath the snapshot
-    int dust;              // dust removed at completion, 0 for none
-    Vec2 brushOffset;      // strokes relative to the finger
+    int working;       // working picture (and face hint) of the step
+    int cream;         // cream shown beneath the snapshot
+    int dust;          // dust removed at completion, 0 for none
+    Vec2 brushOffset;  // strokes relative to the finger
     float brushScale;
-    int shortOf;           // checkpoints that may stay unpainted
-    const char* rubbed;    // the cream's picture once the hand has rubbed it in
-    int hand;              // the boy's hand that rubs
+    int shortOf;         // checkpoints that may stay unpainted
+    const char* rubbed;  // the cream's picture once the hand has rubbed it in
+    int hand;            // the boy's hand that rubs
 };
 // clang-format off
 constexpr BoyPainting kPaintings[] = {
@@ -120,8 +120,8 @@ void Boy_FaceSpa::buildContent() {
     };
     for (size_t i = 0; i < 2; ++i) {
         int k = int(i) + 1;
-        dust_[i] =
-            addSprite(format("Boy_FaceSpa_view_Char_dast_%d_Duskfell.png", k), kFaceAt, 0, kFaceScale);
+        dust_[i] = addSprite(format("Boy_FaceSpa_view_Char_dast_%d_Duskfell.png", k), kFaceAt, 0,
+                             kFaceScale);
         cream_[i] = addSprite(format("Boy_FaceSpa_view_Char_Creme_%d_Duskfell.png", k), kFaceAt, 0,
                               kFaceScale);
         if (cream_[i]) cream_[i]->setVisible(false);
@@ -288,8 +288,8 @@ void Boy_FaceSpa::completePainting(int k) {
     // The third cream is painted with the first cream's picture, so it is offered again.
     if (k == 2 && working_[0]) working_[0]->setOpacity(kResting);
     engine::Sprite* working = workingPicture(row.working);
-    working->runAction(engine::act::easeBackInOut(engine::act::moveTo(
-        kWorkingAway, toWindow({kWorkingAwayX, designPosition(working).y}))));
+    working->runAction(engine::act::easeBackInOut(
+        engine::act::moveTo(kWorkingAway, toWindow({kWorkingAwayX, designPosition(working).y}))));
     if (row.dust > 0)
         if (engine::Sprite* d = dust(row.dust)) d->setVisible(false);
     if (engine::Sprite* c = cream(row.cream)) c->setVisible(true);

@@ -27,7 +27,9 @@ public:
     engine::Sprite* faceHint(int i) const { return pick(faceHint_, i); }
     engine::Sprite* workingPicture(int i) const { return pick(working_, i); }
     // Boy's hands 1, 2 and 4.
-    engine::Sprite* boyHand(int i) const { return i == 1 ? hand1_ : i == 2 ? hand2_ : i == 4 ? hand4_ : nullptr; }
+    engine::Sprite* boyHand(int i) const {
+        return i == 1 ? hand1_ : i == 2 ? hand2_ : i == 4 ? hand4_ : nullptr;
+    }
     // Painted checkpoints that finish painting step k (1..3).
     int threshold(int k) const;
 

@@ -87,9 +87,9 @@ void FaceSpaScene::resetCheckpoints() {
 void FaceSpaScene::pointHand(engine::Vec2 far, engine::Vec2 near) {
     if (!hintHand_) return;
     hintHand_->stopAllActions();
-    hintHand_->runAction(engine::act::repeatForever(engine::act::sequence(
-        engine::act::moveTo(kHandStroke, toWindow(far)), engine::act::show(),
-        engine::act::moveTo(kHandStroke, toWindow(near)))));
+    hintHand_->runAction(engine::act::repeatForever(
+        engine::act::sequence(engine::act::moveTo(kHandStroke, toWindow(far)), engine::act::show(),
+                              engine::act::moveTo(kHandStroke, toWindow(near)))));
 }
 
 void FaceSpaScene::pointHandFromNear(engine::Vec2 far, engine::Vec2 near) {

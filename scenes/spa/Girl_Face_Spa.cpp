@@ -33,9 +33,9 @@ constexpr SpaFrameLayout kFrame = {
 };
 
 struct FaceSlot {
-    Vec2 at;       // final slot position; the tool rests 80 above it
-    float parkX;   // where it waits (and leaves to), at the same height
-    bool mirror;   // left column: horizontal scale -1
+    Vec2 at;      // final slot position; the tool rests 80 above it
+    float parkX;  // where it waits (and leaves to), at the same height
+    bool mirror;  // left column: horizontal scale -1
 };
 // clang-format off
 constexpr FaceSlot kSlots[] = {
@@ -86,21 +86,21 @@ enum class Hit { None, Scissor, MaskSprite, PopupMarker, MarkerA, Beam, MarkerB,
 enum class HandFirst { Group, Mask1, Mask2 };
 
 struct FaceTool {
-    Vec2 pickAt;              // the tool at the touch point plus this when picked
-    const char* usePicture;   // shown while in use (set again on every move), or null
-    Vec2 moveAt;              // the tool on every move
-    Hit hit;                  // what tests the targets
-    Vec2 hitAt;               // that sprite on every move
-    float hitScale;           // 0: its scale is left alone
-    G group;                  // the step's targets
-    HandFirst handFirst;      // what the hand points at on picking
-    float side;               // the hand right (+1) or left (-1) of targets
-    int needed;               // treated targets that finish the step
-    const char* loop;         // looping sound of the fades, or null
+    Vec2 pickAt;             // the tool at the touch point plus this when picked
+    const char* usePicture;  // shown while in use (set again on every move), or null
+    Vec2 moveAt;             // the tool on every move
+    Hit hit;                 // what tests the targets
+    Vec2 hitAt;              // that sprite on every move
+    float hitScale;          // 0: its scale is left alone
+    G group;                 // the step's targets
+    HandFirst handFirst;     // what the hand points at on picking
+    float side;              // the hand right (+1) or left (-1) of targets
+    int needed;              // treated targets that finish the step
+    const char* loop;        // looping sound of the fades, or null
     float returnWait, returnTime, callbackDelay;  // a return time of 0: the tool stays
-    const char* restPicture;  // set back in the callback, or null
-    bool handTurns;           // the callback turns the hand to rotation 90
-    float nextSide;           // the callback's hand beside the next tool
+    const char* restPicture;                      // set back in the callback, or null
+    bool handTurns;                               // the callback turns the hand to rotation 90
+    float nextSide;                               // the callback's hand beside the next tool
 };
 // clang-format off
 constexpr FaceTool kTools[] = {
@@ -190,8 +190,8 @@ std::string Picture(const FaceGroup& g, int k) {
     return name;
 }
 
-engine::Sprite* AddTo(engine::Node* parent, const std::string& picture, Vec2 at, float sx,
-                      float sy, int z = 0) {
+engine::Sprite* AddTo(engine::Node* parent, const std::string& picture, Vec2 at, float sx, float sy,
+                      int z = 0) {
     engine::Sprite* s = engine::Sprite::create(picture);
     if (!s) return nullptr;
     s->setScale(sx, sy);
@@ -215,8 +215,8 @@ void Girl_Face_Spa::buildContent() {
         hintHand_->setVisible(false);
         hintHand_->setRotation(kHandLeft);
     }
-    scissorHit_ = addSprite("Girl_Face_Spa_Panel_Scissor_Dummy_Duskfell.png", kHitSpritesAt,
-                            kHitSpriteZ);
+    scissorHit_ =
+        addSprite("Girl_Face_Spa_Panel_Scissor_Dummy_Duskfell.png", kHitSpritesAt, kHitSpriteZ);
     maskHit_ = addSprite("fire_Duskfell.png", kHitSpritesAt, kHitSpriteZ);
     for (engine::Sprite* s : {scissorHit_, maskHit_})
         if (s) s->setVisible(false);
@@ -231,8 +231,8 @@ void Girl_Face_Spa::finishBuild() {
 void Girl_Face_Spa::Create_Char(int) {
     character_ = addSprite("Girl_Face_Spa_char_Duskfell.png", kCharacterAt);
     maskDust_ = addSprite("Girl_Face_Spa_Char_Mask_1_Dast_Duskfell.png", kMaskDustAt);
-    noseDust_ = addSprite("Girl_Face_Spa_Char_Nose_Dast_Duskfell.png", kNoseDustAt, 0,
-                          kNoseDustScale);
+    noseDust_ =
+        addSprite("Girl_Face_Spa_Char_Nose_Dast_Duskfell.png", kNoseDustAt, 0, kNoseDustScale);
 
     popup_ = engine::makeRef<engine::LayerColor>(kPopupColour);
     for (size_t gi = 0; gi < std::size(kGroups); ++gi) {
@@ -292,9 +292,9 @@ void Girl_Face_Spa::Create_Char(int) {
                                kPopupNoseDustAt, win_.sx, win_.sy);
         for (engine::Sprite* z : group(G::NoseZombies)) {
             popup_->addChild(z);
-            z->runAction(engine::act::repeatForever(engine::act::sequence(
-                engine::act::scaleTo(kWiggle, win_.sx, 1.1f * win_.sy),
-                engine::act::scaleTo(kWiggle, win_.sx, 0.9f * win_.sy))));
+            z->runAction(engine::act::repeatForever(
+                engine::act::sequence(engine::act::scaleTo(kWiggle, win_.sx, 1.1f * win_.sy),
+                                      engine::act::scaleTo(kWiggle, win_.sx, 0.9f * win_.sy))));
         }
         popupHit_ = AddTo(popup_, kPimplePicture, kPopupHitAt, win_.sx, win_.sy);
         if (popupHit_) popupHit_->setVisible(false);
@@ -308,8 +308,8 @@ void Girl_Face_Spa::Create_Char(int) {
 }
 
 void Girl_Face_Spa::Create_tool_Panel(int) {
-    panelPicture_ = addSprite("Girl_Face_Spa_Tool_Panel_Duskfell.png", kPanelPictureAt, 0,
-                              kPanelPictureScale);
+    panelPicture_ =
+        addSprite("Girl_Face_Spa_Tool_Panel_Duskfell.png", kPanelPictureAt, 0, kPanelPictureScale);
     for (int k = 1; k <= kSteps; ++k) {
         const FaceSlot& s = kSlots[k - 1];
         Vec2 parked{s.parkX, s.at.y};
@@ -332,7 +332,7 @@ engine::Sprite* Girl_Face_Spa::target(Group g, int i) const {
 int Girl_Face_Spa::targetState(Group g, int i) const {
     if (g == Group::HairDust)
         return i >= 1 && size_t(i) <= hairDustDone_.size() ? hairDustDone_[size_t(i - 1)]->getTag()
-                                                          : 0;
+                                                           : 0;
     engine::Sprite* s = target(g, i);
     return s ? s->getTag() : 0;
 }
@@ -384,9 +384,10 @@ void Girl_Face_Spa::Tool_entry_Effect(int n) {
         for (int k = 1; k <= 7; ++k) {
             const FaceSlot& s = kSlots[size_t(k - 1)];
             Vec2 away = toWindow({s.parkX, s.at.y});
-            for (engine::Node* n2 : {static_cast<engine::Node*>(slot(k)),
-                                     static_cast<engine::Node*>(tool(k))})
-                if (n2) n2->runAction(engine::act::easeBackOut(engine::act::moveTo(kEntrySlide, away)));
+            for (engine::Node* n2 :
+                 {static_cast<engine::Node*>(slot(k)), static_cast<engine::Node*>(tool(k))})
+                if (n2)
+                    n2->runAction(engine::act::easeBackOut(engine::act::moveTo(kEntrySlide, away)));
         }
         after(kSecondSetAfter, [this] { enterSet(8, 13); });
     }
@@ -472,8 +473,8 @@ void Girl_Face_Spa::setMask() {
         auto draw = [this](engine::Node* n) {
             if (n) snapshot_->visit(n);
         };
-        for (engine::Node* n : std::initializer_list<engine::Node*>{character_, panelPicture_,
-                                                                    maskDust_, noseDust_})
+        for (engine::Node* n :
+             std::initializer_list<engine::Node*>{character_, panelPicture_, maskDust_, noseDust_})
             draw(n);
         // The overlays index by index: the fives, the dead skin for three, the pairs for two.
         for (int i = 1; i <= 5; ++i) {
@@ -481,13 +482,13 @@ void Girl_Face_Spa::setMask() {
                 draw(target(g, i));
             if (i <= 3) draw(target(G::DeadSkin, i));
             if (i <= 2)
-                for (G g : {G::BurnMarks2, G::BurnMarks7, G::InjuryKhado, G::InjuryKido,
-                            G::InjuryTubes})
+                for (G g :
+                     {G::BurnMarks2, G::BurnMarks7, G::InjuryKhado, G::InjuryKido, G::InjuryTubes})
                     draw(target(g, i));
         }
         // Hidden ones draw nothing.
-        for (engine::Node* n : std::initializer_list<engine::Node*>{
-                 hitMarkerA_, lightBeam_, mask1_, mask2_, popupHit_, hitMarkerB_})
+        for (engine::Node* n : std::initializer_list<engine::Node*>{hitMarkerA_, lightBeam_, mask1_,
+                                                                    mask2_, popupHit_, hitMarkerB_})
             draw(n);
         snapshot_->end();
     }
@@ -569,9 +570,8 @@ void Girl_Face_Spa::dragTool(int k, Vec2 p) {
             case 1: {  // a hair cut; the cut sound only while another hair is left
                 markTreated(g, i);
                 stopHand();
-                bool more = std::any_of(v.begin(), v.end(), [](engine::Sprite* h) {
-                    return h->getTag() == kPending;
-                });
+                bool more = std::any_of(v.begin(), v.end(),
+                                        [](engine::Sprite* h) { return h->getTag() == kPending; });
                 if (more) {
                     handAtFirstPending(g, row.side);
                     audio.playEffect("scissor_Cut_Duskfell.mp3");
@@ -624,8 +624,8 @@ void Girl_Face_Spa::dragTool(int k, Vec2 p) {
                         engine::act::scaleTo(kTubePop, win_.sx, 1.1f * win_.sy),
                         engine::act::scaleTo(kTubePop, 1.1f * win_.sx, win_.sy),
                         engine::act::scaleTo(kTubePop, win_.sx, win_.sy)));
-                s->runAction(engine::act::sequence(engine::act::delay(kSpotHideAfter),
-                                                   engine::act::hide()));
+                s->runAction(
+                    engine::act::sequence(engine::act::delay(kSpotHideAfter), engine::act::hide()));
                 handAtFirstPending(g, row.side);
                 break;
             }
@@ -640,8 +640,9 @@ void Girl_Face_Spa::dragTool(int k, Vec2 p) {
                     markTreated(g, i);
                 }
                 ++counts_[size_t(k)];
-                s->runAction(engine::act::spawn(engine::act::rotateTo(kFlyTime, kFlyRotation),
-                                                engine::act::moveBy(kFlyTime, toWindow(kFallAway))));
+                s->runAction(
+                    engine::act::spawn(engine::act::rotateTo(kFlyTime, kFlyRotation),
+                                       engine::act::moveBy(kFlyTime, toWindow(kFallAway))));
                 audio.playEffect(k == 11 ? "throw_Duskfell.mp3" : "comb_hair_Duskfell.mp3");
                 handAtFirstPending(g, row.side);
                 break;

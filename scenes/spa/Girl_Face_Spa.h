@@ -46,7 +46,9 @@ public:
     int targetState(Group g, int i) const;
     // Targets (or checkpoints) treated in step k.
     int treated(int k) const;
-    engine::Sprite* slot(int k) const { return k >= 1 && k <= kSteps ? slots_[size_t(k)] : nullptr; }
+    engine::Sprite* slot(int k) const {
+        return k >= 1 && k <= kSteps ? slots_[size_t(k)] : nullptr;
+    }
     engine::Vec2 restPosition(int k) const;
     engine::Sprite* hitMarkerA() const { return hitMarkerA_; }
     engine::Sprite* hitMarkerB() const { return hitMarkerB_; }
