@@ -18,9 +18,6 @@ constexpr const char* kLockBadge = "lock_Duskfell.png";
 constexpr const char* kCategorySound = "tap_sound_Duskfell.mp3";
 constexpr const char* kItemSound = "texture_change_Duskfell.mp3";
 constexpr engine::Size kCategoryListSize{120, 500};
-// The item column is left-aligned in the right edge's last 130 points; our list view
-// centres its items across, so the list is exactly that strip wide.
-constexpr float kItemListInset = 130;
 constexpr float kItemListHeight = 500;
 constexpr float kItemsMargin = 50;
 constexpr float kPulseSeconds = 0.3f;
@@ -122,7 +119,7 @@ void DressUpFrame::Create_MainToolPanel(float) {
     categoryList_->setDirection(engine::ui::ListView::Direction::Vertical);
     categoryList_->setBounceEnabled(true);
     categoryList_->setContentSize(kCategoryListSize);
-    categoryList_->setPosition(20, w.height / 2 - 200);
+    categoryList_->setPosition(table_.categoryListX, w.height / 2 - 200);
     categoryList_->setScrollBarEnabled(false);
     categoryList_->setTouchEnabled(true);
     categoryList_->setItemsMargin(table_.categoryMargin);
@@ -151,7 +148,9 @@ void DressUpFrame::Create_SubToolPanel(float) {
     itemList_ = engine::ui::ListView::create();
     itemList_->setDirection(engine::ui::ListView::Direction::Vertical);
     itemList_->setBounceEnabled(true);
-    itemList_->setContentSize({kItemListInset, kItemListHeight});
+    // The item column is left-aligned in the right edge's last few points; our list view
+    // centres its items across, so the list is exactly that strip wide.
+    itemList_->setContentSize({table_.itemListInset, kItemListHeight});
     // Off screen until the first category is chosen.
     itemList_->setPosition(6400, w.height / 2 - 100);
     itemList_->setTouchEnabled(true);
@@ -200,7 +199,7 @@ void DressUpFrame::Main_Button_clicked(engine::Node* sender, engine::ui::TouchEv
     pulse(sender);
 
     const engine::Size& w = win_.size;
-    itemList_->setPosition(w.width - kItemListInset, w.height / 2 - 200);
+    itemList_->setPosition(w.width - table_.itemListInset, w.height / 2 - 200);
     itemList_->scrollToTop(kScrollSeconds, true);
 
     for (auto& row : badges_)
@@ -224,7 +223,6 @@ bool DressUpFrame::isLocked(int category, int item) const {
 }
 
 void DressUpFrame::Sub_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type) {
-    using namespace engine::act;
     if (type != engine::ui::TouchEventType::Ended || !sender) return;
     int j = sender->getTag();
     if (j < 1 || j > table_.items) return;
@@ -242,7 +240,11 @@ void DressUpFrame::Sub_Button_clicked(engine::Node* sender, engine::ui::TouchEve
         AdmobHelper::hint_rewarded();
         return;
     }
+    applyItem(sender, m, j);
+}
 
+void DressUpFrame::applyItem(engine::Node* sender, int m, int j) {
+    using namespace engine::act;
     auto* copy = engine::Sprite::create(usePicture(m, j));
     copy->setScale(0.5f * win_.sx, 0.5f * win_.sy);
     engine::Vec2 from =
@@ -254,7 +256,11 @@ void DressUpFrame::Sub_Button_clicked(engine::Node* sender, engine::ui::TouchEve
     // The copy stays in the scene, hidden, once it has arrived.
     copy->runAction(sequence(moveTo(kFlightSeconds, wornItemPoint(m)), hide()));
     // Every tap gets its own change, which applies whatever is current when it runs.
-    scheduleOnce([this](float dt) { Change_Texture(dt); }, kFlightSeconds,
+    scheduleChange(kFlightSeconds);
+}
+
+void DressUpFrame::scheduleChange(float seconds) {
+    scheduleOnce([this](float dt) { Change_Texture(dt); }, seconds,
                  "Change_Texture#" + std::to_string(++changeCount_));
 }
 

@@ -64,13 +64,21 @@ struct DressUpTable {
     const ItemLockPattern* lock;
     std::atomic<int32_t>* mainTool;
     std::atomic<int32_t>* subTool;
+    // Members whose item column or category column sit a little off the usual place.
+    float itemListInset = 130;  // the item column fills the right edge's last this many points
+    float categoryListX = 20;   // window x of the category column
 };
 
-// What the frame relies on in a table: counts within its arrays, one anchor a category.
-// Each member checks its own at compile time.
-constexpr bool IsSoundTable(const DressUpTable& t) {
+// What the frame's panels rely on in a table: counts within its arrays. Members that build
+// their own character (and so need no anchors) check only this.
+constexpr bool IsSoundPanelTable(const DressUpTable& t) {
     return t.categories >= 1 && t.categories <= kDressUpMaxCategories && t.items >= 1 &&
-           t.items <= kDressUpMaxItems && t.anchors.size() == size_t(t.categories);
+           t.items <= kDressUpMaxItems && t.itemListInset > 0;
+}
+// What the whole frame relies on: the panels' counts and one anchor a category. Each member
+// checks its own at compile time.
+constexpr bool IsSoundTable(const DressUpTable& t) {
+    return IsSoundPanelTable(t) && t.anchors.size() == size_t(t.categories);
 }
 
 // [SECTION] DressUpFrame
@@ -79,15 +87,18 @@ public:
     static constexpr int kMaxCategories = kDressUpMaxCategories;
     static constexpr int kMaxItems = kDressUpMaxItems;
 
-    void Create_Character(float);
+    // The members that decorate something else than worn items (nails, a shoe with an edit
+    // row) replace the character, the category handler's extras, the picture change and the
+    // celebration's place; the panels, badges and unlock flow stay the frame's.
+    virtual void Create_Character(float);
     void Create_MainToolPanel(float);
     void Create_SubToolPanel(float);
-    void Main_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type);
+    virtual void Main_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type);
     void Sub_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type);
     void Char_Item_clicked(engine::Node* sender);
-    void Change_Texture(float);
+    virtual void Change_Texture(float);
     void Lock_Open(float) override;
-    void Particle(float);
+    virtual void Particle(float);
 
     const DressUpTable& table() const { return table_; }
     // Category 1..categories, item 1..items; null outside.
@@ -113,8 +124,11 @@ public:
 protected:
     explicit DressUpFrame(const DressUpTable& table);
     void buildContent() override;
-
-private:
+    // An available item was tapped (category and item already checked and stored): the
+    // frame flies a copy to the worn item and changes its picture half a second later.
+    virtual void applyItem(engine::Node* sender, int category, int item);
+    // Change_Texture once after `seconds`; every call its own, so quick taps each get theirs.
+    void scheduleChange(float seconds);
     bool isLocked(int category, int item) const;
     void pulse(engine::Node* button);
 
@@ -132,5 +146,7 @@ private:
     std::array<engine::ui::Button*, kMaxItems + 1> itemButtons_{};
     std::array<std::array<engine::Sprite*, kMaxItems + 1>, kMaxCategories + 1> badges_{};
     engine::Node* lastCelebration_ = nullptr;
+
+private:
     unsigned changeCount_ = 0;  // gives every pending Change_Texture its own timer
 };

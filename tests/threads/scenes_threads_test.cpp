@@ -16,9 +16,11 @@ TEST(ScenesAndNativesOnTwoThreads, RunWithoutRacing) {
     game.frames(1);
     ASSERT_EQ(game.sceneClass(), "Girl_DressUp");
 
-    std::atomic<bool> stop{false};
-    std::thread host([&stop] {
-        for (int i = 0; !stop; ++i) {
+    std::atomic<bool> stop{false}, started{false};
+    std::thread host([&stop, &started] {
+        // At least one whole round, however late the thread gets going.
+        for (int i = 0; i == 0 || !stop; ++i) {
+            started = true;
             callCppMethod();
             if (i % 7 == 0) KeybackCalled();
             if (i % 50 == 0) AppRated();
@@ -26,6 +28,7 @@ TEST(ScenesAndNativesOnTwoThreads, RunWithoutRacing) {
             std::this_thread::yield();
         }
     });
+    while (!started) std::this_thread::yield();
     // Frames of the dress-up scene; the back key takes it to the level screen, which clears
     // the flags; entering the activity again sets them.
     for (int round = 0; round < 4; ++round) {
