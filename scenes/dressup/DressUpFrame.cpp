@@ -90,8 +90,13 @@ void DressUpFrame::Create_Character(float) {
         base_->setPosition(w.width / 2 + table_.baseOffset.x, w.height / 2 + table_.baseOffset.y);
         container_->addChild(base_, 1);
     }
-    // Added in category order, so among equal z-orders the lower category lies underneath,
-    // and all of them above the base picture.
+    addWornItems(true);
+}
+
+// Added in category order, so among equal z-orders the lower category lies underneath, and
+// all of them above the base picture.
+void DressUpFrame::addWornItems(bool shown) {
+    const engine::Size& w = win_.size;
     for (int m = 1; m <= table_.categories; ++m) {
         const DressUpAnchor& anchor = table_.anchors[size_t(m - 1)];
         std::string picture = usePicture(m, table_.startItem);
@@ -99,6 +104,7 @@ void DressUpFrame::Create_Character(float) {
             picture, picture, [this](engine::Node* sender) { Char_Item_clicked(sender); });
         item->setScale(win_.mean());
         item->setTag(m);
+        item->setVisible(shown);
         auto* menu = engine::Menu::create({item});
         menu->setPosition(w.width / 2 + anchor.offset.x, w.height / 2 + anchor.offset.y);
         container_->addChild(menu, anchor.z);

@@ -122,6 +122,8 @@ public:
     std::string categoryPicture(int category) const;
 
 protected:
+    // The worn item of every category at its anchor, each alone in its menu, shown or not.
+    void addWornItems(bool shown);
     explicit DressUpFrame(const DressUpTable& table);
     void buildContent() override;
     // An available item was tapped (category and item already checked and stored): the

@@ -113,20 +113,7 @@ void Shoes_Decoration::Create_Character(float) {
     container_->addChild(shoeUp_, 1);
 
     // Hidden until their category's first item goes on; category 4 draws on top.
-    for (int m = 1; m <= table_.categories; ++m) {
-        const DressUpAnchor& anchor = table_.anchors[size_t(m - 1)];
-        std::string picture = usePicture(m, table_.startItem);
-        auto* item = engine::MenuItemImage::create(
-            picture, picture, [this](engine::Node* sender) { Char_Item_clicked(sender); });
-        item->setScale(win_.mean());
-        item->setTag(m);
-        item->setVisible(false);
-        auto* menu = engine::Menu::create({item});
-        menu->setPosition(w.width / 2 + anchor.offset.x, w.height / 2 + anchor.offset.y);
-        container_->addChild(menu, anchor.z);
-        worn_[size_t(m)] = item;
-        wornMenus_[size_t(m)] = menu;
-    }
+    addWornItems(false);
 
     for (int k = 1; k <= kEditButtons; ++k) {
         char picture[64];
