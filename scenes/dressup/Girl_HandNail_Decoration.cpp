@@ -6,6 +6,7 @@
 
 #include "app/Effects.h"
 #include "app/GameState.h"
+#include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/log.h"
 
@@ -58,14 +59,9 @@ constexpr float kHintSmall = 0.7f;  // absolute scales: the pulse ignores the wi
 constexpr float kHintFull = 1.0f;
 // Where the hints wait, inside the container, until an item is chosen.
 constexpr float kParkedY = -180;
-// Touches low on the screen are lowered on devices whose view the host scales.
-constexpr float kScaledViewLine = 512;
-constexpr float kScaledViewDrop = 40;
 
 std::string DefaultNail(int nail) {
-    char name[80];
-    std::snprintf(name, sizeof name, "Girl_HandNail_Decoration_Default_Nail_%d_Duskfell.png", nail);
-    return name;
+    return PictureName("Girl_HandNail_Decoration_Default_Nail_%d_Duskfell.png", nail);
 }
 
 }  // namespace
@@ -73,10 +69,8 @@ std::string DefaultNail(int nail) {
 Girl_HandNail_Decoration::Girl_HandNail_Decoration() : DressUpFrame(kTable) {}
 
 std::string Girl_HandNail_Decoration::nailItemPicture(int category, int nail, int item) const {
-    char name[96];
-    std::snprintf(name, sizeof name, "Girl_HandNail_Decoration_Use_Item_%d_%d_%d_Duskfell.png",
-                  category, nail, item);
-    return name;
+    return PictureName("Girl_HandNail_Decoration_Use_Item_%d_%d_%d_Duskfell.png", category, nail,
+                       item);
 }
 
 void Girl_HandNail_Decoration::Create_Character(float) {
@@ -159,8 +153,7 @@ void Girl_HandNail_Decoration::hideHints() {
 
 bool Girl_HandNail_Decoration::onTouchBegan(engine::Touch* touch, engine::Event*) {
     if (!container_ || !touch) return true;
-    engine::Vec2 p = convertToNodeSpace(touch->getLocation());
-    if (scale_view != 1.0f && p.y <= kScaledViewLine * win_.sy) p.y -= kScaledViewDrop * win_.sy;
+    engine::Vec2 p = CompensateViewScale(convertToNodeSpace(touch->getLocation()));
     // Into the container, which shows everything 70 points higher than it sits.
     engine::Vec2 inContainer = p - container_->getPosition();
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Effects.h"
+#include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "engine/log.h"
@@ -32,10 +33,7 @@ constexpr float kPulseSeconds = 0.3f;
 constexpr float kPulseFactor = 0.8f;
 
 std::string UsePicture(int category, int picture) {
-    char name[64];
-    std::snprintf(name, sizeof name, "Room_Decoration_Use_Item_%d_%d_Duskfell.png", category,
-                  picture);
-    return name;
+    return PictureName("Room_Decoration_Use_Item_%d_%d_Duskfell.png", category, picture);
 }
 
 }  // namespace
@@ -79,8 +77,7 @@ void Room_Decoration::Create_MainToolPanel(float) {
     categoryList_->setItemsMargin(kCategoryMargin);
     addChild(categoryList_, 12);
     for (int k = 1; k <= kCategories; ++k) {
-        char picture[64];
-        std::snprintf(picture, sizeof picture, "Room_Decoration_Panel_Item_1_%d_Duskfell.png", k);
+        std::string picture = PictureName("Room_Decoration_Panel_Item_1_%d_Duskfell.png", k);
         auto* button = engine::ui::Button::create(picture, picture);
         button->setTag(k);
         button->addTouchEventListener([this](engine::Node* sender, engine::ui::TouchEventType t) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/GameState.h"
+#include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "engine/log.h"
@@ -83,10 +84,8 @@ void Shoes_Decoration::buildContent() {
 }
 
 std::string Shoes_Decoration::variantPicture(int item, int variant) const {
-    char name[80];
-    std::snprintf(name, sizeof name, "Shoes_Decoration_Use_Item_%d_%d_%d_Duskfell.png",
-                  kVariantCategory, item, variant);
-    return name;
+    return PictureName("Shoes_Decoration_Use_Item_%d_%d_%d_Duskfell.png", kVariantCategory, item,
+                       variant);
 }
 
 void Shoes_Decoration::Create_Character(float) {
@@ -116,8 +115,7 @@ void Shoes_Decoration::Create_Character(float) {
     addWornItems(false);
 
     for (int k = 1; k <= kEditButtons; ++k) {
-        char picture[64];
-        std::snprintf(picture, sizeof picture, "Shoes_Decoration_Edit_Button_%d_Duskfell.png", k);
+        std::string picture = PictureName("Shoes_Decoration_Edit_Button_%d_Duskfell.png", k);
         auto* button = engine::MenuItemImage::create(
             picture, picture, [this](engine::Node* sender) { Char_Edit_Item_clicked(sender); });
         button->setScale(kEditScale * win_.mean());

@@ -5,6 +5,7 @@
 #include "app/AdmobHelper.h"
 #include "app/GameState.h"
 #include "app/PersistedKeys.h"
+#include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "scenes/menus/Mainscreen.h"
@@ -69,8 +70,7 @@ bool LanguageSelection::init() {
     addChild(closeMenu_, 0);
 
     for (int k = 1; k <= kLanguageCount; ++k) {
-        char picture[48];
-        std::snprintf(picture, sizeof picture, "Language_%d_Duskfell.png", k);
+        std::string picture = PictureName("Language_%d_Duskfell.png", k);
         auto* item = engine::MenuItemImage::create(picture, picture, callback);
         if (!item) return false;
         item->setScale(win.mean() * 0.6f);

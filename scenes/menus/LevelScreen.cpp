@@ -7,6 +7,7 @@
 #include "app/AdmobHelper.h"
 #include "app/Effects.h"
 #include "app/GameState.h"
+#include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "scenes/menus/LoadingScreens.h"
@@ -89,8 +90,7 @@ void LevelScreen::Create_MainToolPanel(float) {
     addChild(levelList_, 12);
 
     for (int n = 1; n <= kLevelCount; ++n) {
-        char picture[48];
-        std::snprintf(picture, sizeof picture, "LevelScreen_Button_%d_Duskfell.png", n);
+        std::string picture = PictureName("LevelScreen_Button_%d_Duskfell.png", n);
         auto* button = engine::ui::Button::create(picture, picture);
         button->setTag(n);
         button->addTouchEventListener([this](engine::Node* sender, engine::ui::TouchEventType t) {

@@ -17,12 +17,6 @@ constexpr float kFullAbove = 98;
 constexpr float kSceneFade = 0.3f;
 constexpr float kWipeSeconds = 1.0f;
 
-std::string TitlePicture(int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, "Language_title_%d_Duskfell.png", n);
-    return name;
-}
-
 }  // namespace
 
 bool PlayAreaLoading::init() {

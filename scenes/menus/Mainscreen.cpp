@@ -7,6 +7,7 @@
 #include "app/Effects.h"
 #include "app/GameState.h"
 #include "app/PersistedKeys.h"
+#include "app/Pictures.h"
 #include "app/ViewScaling.h"
 #include "engine/action.h"
 #include "engine/audio.h"
@@ -27,12 +28,6 @@ constexpr DeviceTitle kDeviceTitles[] = {
 static_assert(std::size(kDeviceTitles) == 11);
 constexpr int kAnyOtherLanguage = 3;
 
-std::string TitlePicture(int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, "Language_title_%d_Duskfell.png", n);
-    return name;
-}
-
 // Wait, squeeze, hop twice in place, then (for the play button) spin, and grow back.
 std::unique_ptr<engine::RepeatForever> IdleAnimation(bool spin) {
     using namespace engine::act;
@@ -44,6 +39,10 @@ std::unique_ptr<engine::RepeatForever> IdleAnimation(bool spin) {
 }
 
 }  // namespace
+
+std::string TitlePicture(int n) {
+    return PictureName("Language_title_%d_Duskfell.png", n);
+}
 
 int TitleLanguageNumber() {
     int stored = ReadKey(PersistedKeys::set_language);

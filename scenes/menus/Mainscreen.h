@@ -42,3 +42,5 @@ private:
 
 // The title picture number for the stored language, else the device language.
 int TitleLanguageNumber();
+// "Language_title_<n>_Duskfell.png".
+std::string TitlePicture(int n);

@@ -8,6 +8,7 @@
 
 #include "app/Effects.h"
 #include "app/PersistedKeys.h"
+#include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 
@@ -53,9 +54,7 @@ constexpr float kScaledTouchLimit = 512, kScaledTouchDrop = 40;
 constexpr float kCompletionDelay = 1.0f;
 
 std::string Format(const char* pattern, int a, int b = 0) {
-    char name[160];
-    std::snprintf(name, sizeof name, pattern, a, b);
-    return name;
+    return PictureName(pattern, a, b);
 }
 
 }  // namespace

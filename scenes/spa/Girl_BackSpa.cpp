@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 
@@ -100,16 +101,6 @@ constexpr float kTubePopStep = 0.2f, kTubeHideAfter = 1.0f;
 constexpr int kDryFrom = 20;
 constexpr int kFullFrom = 245;
 constexpr int kDried = 3;
-
-std::vector<std::string> Frames(const char* pattern, int count) {
-    std::vector<std::string> v;
-    for (int i = 1; i <= count; ++i) {
-        char name[128];
-        std::snprintf(name, sizeof name, pattern, i);
-        v.emplace_back(name);
-    }
-    return v;
-}
 
 }  // namespace
 
@@ -220,8 +211,8 @@ bool Girl_BackSpa::work(int k) {
                     stopHand();
                     ++bloodCount_;
                     fired = true;
-                    t->runAction(
-                        engine::act::animate(Frames(kLaserFiring, kLaserFrames), kLaserFrameTime));
+                    t->runAction(engine::act::animate(
+                        PictureSequence(kLaserFiring, 1, kLaserFrames), kLaserFrameTime));
                 } else {
                     t->setTexture(kLaserResting);
                 }
@@ -285,7 +276,7 @@ bool Girl_BackSpa::work(int k) {
             water_->setOpacity(water_->getOpacity() + kFadeAmount);
             mask_->setOpacity(std::max(0, mask_->getOpacity() - kFadeAmount));
             t->runAction(engine::act::repeatForever(engine::act::make<engine::Animate>(
-                Frames(kWaterFrames, kWaterFrameCount), kWaterFrameTime)));
+                PictureSequence(kWaterFrames, 1, kWaterFrameCount), kWaterFrameTime)));
             startLoop(row.sound);
             return false;
         case 8:  // the towel dries the water, tested on the mask's box
@@ -313,8 +304,8 @@ void Girl_BackSpa::complete(int k) {
             t->setVisible(false);
             wound_->setTag(kTreated);
             stopHand();
-            wound_->runAction(
-                engine::act::animate(Frames(kWoundFrames, kWoundFrameCount), kWoundFrameTime));
+            wound_->runAction(engine::act::animate(
+                PictureSequence(kWoundFrames, 1, kWoundFrameCount), kWoundFrameTime));
             break;
         case 6:
             mask_->setOpacity(255);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Effects.h"
+#include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 
@@ -184,10 +185,7 @@ const FaceTool& Row(int k) {
 }
 
 std::string Picture(const FaceGroup& g, int k) {
-    if (!g.numbered) return g.picture;
-    char name[160];
-    std::snprintf(name, sizeof name, g.picture, k);
-    return name;
+    return g.numbered ? PictureName(g.picture, k) : std::string(g.picture);
 }
 
 engine::Sprite* AddTo(engine::Node* parent, const std::string& picture, Vec2 at, float sx, float sy,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Effects.h"
+#include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 
@@ -77,16 +78,6 @@ constexpr float kAnimStart = 1;
 constexpr float kSprayFrameTime = 0.2f, kJugFrameTime = 0.3f;
 constexpr float kGlassFadeAt = 5.5f, kGlassFade = 3.5f, kSprayDoneAt = 8.5f;
 constexpr float kPlantFadeAt = 5.5f, kPlantFade = 3.5f, kJugDoneAt = 6.5f;
-
-std::vector<std::string> Frames(const char* pattern, int first, int last) {
-    std::vector<std::string> v;
-    for (int i = first; i <= last; ++i) {
-        char name[128];
-        std::snprintf(name, sizeof name, pattern, i);
-        v.emplace_back(name);
-    }
-    return v;
-}
 
 }  // namespace
 
@@ -307,7 +298,7 @@ bool Room_Cleaning::wipe(int k, std::array<engine::Sprite*, N>& targets, int& co
                 // The sweep restarts from its first frame on every stroke.
                 w->stopAllActions();
                 w->runAction(engine::act::repeatForever(
-                    engine::act::animate(Frames(kBroomFrames, 2, 18), 0.1f)));
+                    engine::act::animate(PictureSequence(kBroomFrames, 2, 18), 0.1f)));
             }
             startLoop(kWipeSound);
         }
@@ -340,7 +331,7 @@ void Room_Cleaning::startSpray() {
     if (!w) return;
     after(kAnimStart, [w] {
         w->stopAllActions();
-        w->runAction(engine::act::animate(Frames(kSprayFrames, 2, 32), kSprayFrameTime));
+        w->runAction(engine::act::animate(PictureSequence(kSprayFrames, 2, 32), kSprayFrameTime));
     });
     after(kGlassFadeAt, [this] {
         for (engine::Sprite* g : glassDust_)
@@ -360,7 +351,7 @@ void Room_Cleaning::startWatering() {
     if (!w) return;
     after(kAnimStart, [w] {
         w->stopAllActions();
-        w->runAction(engine::act::animate(Frames(kJugFrames, 2, 19), kJugFrameTime));
+        w->runAction(engine::act::animate(PictureSequence(kJugFrames, 2, 19), kJugFrameTime));
     });
     after(kPlantFadeAt, [this] {
         if (plants_[0]) plants_[0]->runAction(engine::act::fadeOut(kPlantFade));

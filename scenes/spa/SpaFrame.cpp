@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/Effects.h"
+#include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 
@@ -46,9 +47,7 @@ engine::Sprite* SpaScene::tool(int k) const {
 }
 
 std::string SpaScene::format(const char* pattern, int k) {
-    char name[160];
-    std::snprintf(name, sizeof name, pattern, k);
-    return name;
+    return PictureName(pattern, k);
 }
 
 engine::Sprite* SpaScene::addSprite(const std::string& picture, engine::Vec2 at, int z,
