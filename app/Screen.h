@@ -8,8 +8,10 @@
 
 #include "engine/director.h"
 #include "engine/event.h"
+#include "engine/list_view.h"
 #include "engine/menu.h"
 #include "engine/node.h"
+#include "engine/ui_button.h"
 
 template <class Layer>
 engine::Scene* MakeSceneWith() {
@@ -82,4 +84,15 @@ inline engine::Menu* AddButtonMenu(engine::Node* parent, const std::string& norm
     menu->setPosition(position);
     parent->addChild(menu, z);
     return menu;
+}
+
+// A button showing `picture` (normal and pressed), tagged with its number, its touch events
+// going to `handler`, appended to `list`. Returns the button.
+inline engine::ui::Button* AddListButton(engine::ui::ListView* list, const std::string& picture,
+                                         int tag, engine::ui::Button::TouchCallback handler) {
+    auto* button = engine::ui::Button::create(picture, picture);
+    button->setTag(tag);
+    button->addTouchEventListener(std::move(handler));
+    list->pushBackCustomItem(button);
+    return button;
 }

@@ -132,14 +132,11 @@ void DressUpFrame::Create_MainToolPanel(float) {
     addChild(categoryList_, 12);
 
     for (int m = 1; m <= table_.categories; ++m) {
-        std::string picture = categoryPicture(m);
-        auto* button = engine::ui::Button::create(picture, picture);
-        button->setTag(m);
-        button->addTouchEventListener([this](engine::Node* sender, engine::ui::TouchEventType t) {
-            Main_Button_clicked(sender, t);
-        });
-        categoryList_->pushBackCustomItem(button);
-        categoryButtons_[size_t(m)] = button;
+        categoryButtons_[size_t(m)] =
+            AddListButton(categoryList_, categoryPicture(m), m,
+                          [this](engine::Node* sender, engine::ui::TouchEventType t) {
+                              Main_Button_clicked(sender, t);
+                          });
     }
 }
 
@@ -165,14 +162,11 @@ void DressUpFrame::Create_SubToolPanel(float) {
     addChild(itemList_, 10);
 
     for (int j = 1; j <= table_.items; ++j) {
-        std::string picture = panelItemPicture(1, j);
-        auto* button = engine::ui::Button::create(picture, picture);
-        button->setTag(j);
-        button->addTouchEventListener([this](engine::Node* sender, engine::ui::TouchEventType t) {
-            Sub_Button_clicked(sender, t);
-        });
-        itemList_->pushBackCustomItem(button);
-        itemButtons_[size_t(j)] = button;
+        itemButtons_[size_t(j)] =
+            AddListButton(itemList_, panelItemPicture(1, j), j,
+                          [this](engine::Node* sender, engine::ui::TouchEventType t) {
+                              Sub_Button_clicked(sender, t);
+                          });
     }
     // The item buttons serve every category, so each even button carries one badge a
     // category, stacked.

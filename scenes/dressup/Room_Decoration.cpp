@@ -77,14 +77,11 @@ void Room_Decoration::Create_MainToolPanel(float) {
     categoryList_->setItemsMargin(kCategoryMargin);
     addChild(categoryList_, 12);
     for (int k = 1; k <= kCategories; ++k) {
-        std::string picture = PictureName("Room_Decoration_Panel_Item_1_%d_Duskfell.png", k);
-        auto* button = engine::ui::Button::create(picture, picture);
-        button->setTag(k);
-        button->addTouchEventListener([this](engine::Node* sender, engine::ui::TouchEventType t) {
-            Main_Button_clicked(sender, t);
-        });
-        categoryList_->pushBackCustomItem(button);
-        categoryButtons_[size_t(k)] = button;
+        categoryButtons_[size_t(k)] = AddListButton(
+            categoryList_, PictureName("Room_Decoration_Panel_Item_1_%d_Duskfell.png", k), k,
+            [this](engine::Node* sender, engine::ui::TouchEventType t) {
+                Main_Button_clicked(sender, t);
+            });
     }
 }
 

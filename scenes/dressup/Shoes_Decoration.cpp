@@ -145,14 +145,11 @@ void Shoes_Decoration::Create_ThirdToolPanel(float) {
 
     // The thumbnails are category 1's whatever item is on show.
     for (int k = 1; k <= kVariants; ++k) {
-        std::string picture = panelItemPicture(1, k);
-        auto* button = engine::ui::Button::create(picture, picture);
-        button->setTag(k);
-        button->addTouchEventListener([this](engine::Node* sender, engine::ui::TouchEventType t) {
-            Third_Button_clicked(sender, t);
-        });
-        variantList_->pushBackCustomItem(button);
-        variantButtons_[size_t(k)] = button;
+        variantButtons_[size_t(k)] =
+            AddListButton(variantList_, panelItemPicture(1, k), k,
+                          [this](engine::Node* sender, engine::ui::TouchEventType t) {
+                              Third_Button_clicked(sender, t);
+                          });
     }
 }
 

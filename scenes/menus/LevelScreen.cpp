@@ -90,14 +90,11 @@ void LevelScreen::Create_MainToolPanel(float) {
     addChild(levelList_, 12);
 
     for (int n = 1; n <= kLevelCount; ++n) {
-        std::string picture = PictureName("LevelScreen_Button_%d_Duskfell.png", n);
-        auto* button = engine::ui::Button::create(picture, picture);
-        button->setTag(n);
-        button->addTouchEventListener([this](engine::Node* sender, engine::ui::TouchEventType t) {
-            Main_Button_clicked(sender, t);
-        });
-        levelButtons_[n] = button;
-        levelList_->pushBackCustomItem(button);
+        levelButtons_[n] =
+            AddListButton(levelList_, PictureName("LevelScreen_Button_%d_Duskfell.png", n), n,
+                          [this](engine::Node* sender, engine::ui::TouchEventType t) {
+                              Main_Button_clicked(sender, t);
+                          });
     }
 
     if (std::optional<float> ratio = LevelScreenScrollRatio())
