@@ -41,6 +41,23 @@ struct SpaFrameLayout {
     std::array<SpaToolSetMove, 3> sets;  // Tool_entry_Effect(1..3)
 };
 
+// The tool panel standing at the right edge (hand, leg, full-leg and back spa): its rest
+// slots, where tools wait off-screen to the right, where a leaving set goes, the panel itself.
+inline constexpr std::array<engine::Vec2, 4> kRightPanelRest = {
+    {{927, 665}, {924, 535}, {923, 389}, {918, 249}}};
+inline constexpr std::array<engine::Vec2, 10> kRightPanelParked = {{{1324, 665},
+                                                                    {1324, 535},
+                                                                    {1324, 395},
+                                                                    {1324, 249},
+                                                                    {1324, 384},
+                                                                    {1324, 384},
+                                                                    {1324, 384},
+                                                                    {1324, 384},
+                                                                    {1324, 384},
+                                                                    {1324, 384}}};
+inline constexpr float kRightPanelLeaveX = 1224;
+inline constexpr engine::Vec2 kRightPanelAt{924, 434};
+
 // Where a finished step's tool goes and when its callback runs.
 struct SpaReturn {
     int slot;                    // rest slot 0..3, or -1: the tool stays where it is
