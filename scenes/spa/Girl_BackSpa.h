@@ -31,10 +31,6 @@ protected:
     void dragTool(int k, engine::Vec2 p) override;
 
 private:
-    template <size_t N>
-    static engine::Sprite* at(const std::array<engine::Sprite*, N>& a, int i) {
-        return i >= 1 && size_t(i) <= N ? a[size_t(i - 1)] : nullptr;
-    }
     // The work of one move of tool k; true when it completes the step.
     bool work(int k);
     void complete(int k);

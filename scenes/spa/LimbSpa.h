@@ -117,10 +117,6 @@ protected:
     void dragTool(int k, engine::Vec2 p) override;
 
 private:
-    template <size_t N>
-    static engine::Sprite* at(const std::array<engine::Sprite*, N>& a, int i) {
-        return i >= 1 && size_t(i) <= N ? a[size_t(i - 1)] : nullptr;
-    }
     // Processes every target of the step that the hit marker touches; true when the step's
     // count is complete.
     bool treatTargets(int k, const LimbStep& s);

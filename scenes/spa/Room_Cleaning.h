@@ -48,10 +48,6 @@ protected:
     void dragTool(int k, engine::Vec2 p) override;
 
 private:
-    template <size_t N>
-    static engine::Sprite* at(const std::array<engine::Sprite*, N>& a, int i) {
-        return i >= 1 && size_t(i) <= N ? a[size_t(i - 1)] : nullptr;
-    }
     void collectClothes(engine::Vec2 p);
     // One move of the duster or the broom over its targets; true when the last one is gone.
     template <size_t N>

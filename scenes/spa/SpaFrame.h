@@ -101,6 +101,11 @@ public:
     engine::Node* lastCelebration() const { return celebration_; }
 
 protected:
+    // The i-th (from 1) of an activity's numbered sprites, or null outside the range.
+    template <size_t N>
+    static engine::Sprite* at(const std::array<engine::Sprite*, N>& a, int i) {
+        return i >= 1 && size_t(i) <= N ? a[size_t(i - 1)] : nullptr;
+    }
     SpaScene(int level, const SpaFrameLayout& layout);
     void buildContent() override;
     void finishBuild() override;
