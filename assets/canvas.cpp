@@ -179,6 +179,16 @@ std::vector<uint8_t> Canvas::rgba() const {
     return out;
 }
 
+Canvas Canvas::fromRgba(int w, int h, const std::vector<uint8_t>& rgba) {
+    Canvas out(w, h);
+    for (size_t i = 0; i + 3 < rgba.size() && i < out.px_.size(); i += 4) {
+        float a = rgba[i + 3] / 255.0f;
+        for (int k = 0; k < 3; ++k) out.px_[i + k] = rgba[i + k] / 255.0f * a;
+        out.px_[i + 3] = a;
+    }
+    return out;
+}
+
 Canvas Canvas::crop(int x, int y, int w, int h) const {
     Canvas out(w, h);
     for (int j = 0; j < h; ++j) {

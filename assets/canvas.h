@@ -52,8 +52,9 @@ public:
               float soft = 1.0f);
     void clear(Color c);
 
-    // Straight-alpha 8-bit RGBA.
+    // Straight-alpha 8-bit RGBA, out and in.
     std::vector<uint8_t> rgba() const;
+    static Canvas fromRgba(int w, int h, const std::vector<uint8_t>& rgba);
     // A copy of the rectangle at x, y (may lie partly outside: transparent there).
     Canvas crop(int x, int y, int w, int h) const;
     void drawCanvas(const Canvas& src, int x, int y);

@@ -1,18 +1,24 @@
 // asset_gen: writes the whole asset pack from the manifest into a folder of the build tree.
 // Usage: asset_gen <manifest> <output folder> <font to copy as the game's font>
+//          [--emoji DIR] [--templates DIR] [--override DIR] [--labels]
 // Files are drawn on all cores; the folder ends up holding exactly the manifest's files and
-// the expanded manifest.tsv beside them.
+// the expanded manifest.tsv beside them. A file whose inputs (its manifest line, the icons,
+// templates and pictures it is drawn from, the generator itself) did not change since the
+// last run is kept as it is, so a rebuild redraws only what changed.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "assets/art.h"
 #include "assets/canvas.h"
 #include "assets/generator.h"
 
@@ -45,15 +51,104 @@ bool copyFont(const std::string& from, const std::string& to, std::string& error
     return assetgen::writeFile(to, bytes, error);
 }
 
+bool readAll(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+uint64_t fnv64(const std::string& s, uint64_t h = 14695981039346656037ull) {
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// What a file is made from, as one number: when it is unchanged, so is the file.
+class Keys {
+public:
+    Keys(const std::vector<assetgen::Entry>& all, std::string base, std::string overrides)
+        : all_(all), base_(std::move(base)), overrides_(std::move(overrides)) {
+        for (const assetgen::Entry& e : all_) byName_[e.name] = &e;
+    }
+
+    uint64_t of(const assetgen::Entry& e, int depth = 0) {
+        if (auto it = memo_.find(e.name); it != memo_.end()) return it->second;
+        uint64_t h = fnv64(base_);
+        h = fnv64(e.name + '|' + e.kind + '|' + std::to_string(e.width) + 'x' +
+                      std::to_string(e.height) + '|' + e.category,
+                  h);
+        for (const auto& [k, v] : e.extras) h = fnv64(k + '=' + v + ';', h);
+        for (const std::string& line : e.art) h = fnv64(line + '\n', h);
+        std::string bytes;
+        for (const std::string& f : assetgen::artFiles(e))
+            h = fnv64(readAll(f, bytes) ? bytes : "missing " + f, h);
+        if (readAll(overrides_ + "/" + e.name, bytes)) h = fnv64("override" + bytes, h);
+        std::vector<std::string> refs = assetgen::artRefs(e);
+        for (const char* k : {"from", "texture"}) {
+            if (auto it = e.extras.find(k); it != e.extras.end()) {
+                std::string name = it->second;
+                std::replace(name.begin(), name.end(), '~', ' ');
+                refs.push_back(name);
+            }
+        }
+        for (const std::string& r : refs) {
+            auto it = byName_.find(r);
+            if (it != byName_.end() && it->second != &e && depth < 8)
+                h = fnv64(std::to_string(of(*it->second, depth + 1)), h);
+        }
+        memo_[e.name] = h;
+        return h;
+    }
+
+private:
+    const std::vector<assetgen::Entry>& all_;
+    std::string base_, overrides_;
+    std::map<std::string, const assetgen::Entry*> byName_;
+    std::map<std::string, uint64_t> memo_;
+};
+
+std::map<std::string, std::string> readKeys(const std::string& path) {
+    std::map<std::string, std::string> keys;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos) keys[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return keys;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <manifest> <output folder> <font file>\n", argv[0]);
+    std::vector<std::string> args(argv + 1, argv + argc), plain;
+    std::string emojiDir, templateDir, overrideDir;
+    bool labels = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string* target = args[i] == "--emoji"       ? &emojiDir
+                              : args[i] == "--templates" ? &templateDir
+                              : args[i] == "--override"  ? &overrideDir
+                                                         : nullptr;
+        if (target && i + 1 < args.size()) {
+            *target = args[++i];
+        } else if (args[i] == "--labels") {
+            labels = true;
+        } else {
+            plain.push_back(args[i]);
+        }
+    }
+    if (plain.size() != 3) {
+        std::fprintf(stderr,
+                     "usage: %s <manifest> <output folder> <font file> [--emoji DIR] "
+                     "[--templates DIR] [--override DIR] [--labels]\n",
+                     argv[0]);
         return 2;
     }
     auto started = std::chrono::steady_clock::now();
-    const std::string manifest = argv[1], dir = argv[2], fontFile = argv[3];
+    const std::string manifest = plain[0], dir = plain[1], fontFile = plain[2];
 
     std::vector<assetgen::Entry> entries;
     std::string error;
@@ -69,22 +164,50 @@ int main(int argc, char** argv) {
         return 1;
     }
     assetgen::setFontPath(fontFile);
+    assetgen::setArtSources(emojiDir, templateDir);
+    assetgen::setLabels(labels);
     assetgen::preparePictureWriter();
+
+    // The generator's own bytes are part of every key: a new drawing code redraws everything.
+    std::string self, fontBytes;
+    readAll("/proc/self/exe", self);
+    readAll(fontFile, fontBytes);
+    Keys keys(entries,
+              std::to_string(fnv64(self)) + (labels ? " labels " : " plain ") +
+                  std::to_string(fnv64(fontBytes)),
+              overrideDir);
+    const std::string keyFile = dir + "/.pack-keys";
+    std::map<std::string, std::string> oldKeys = readKeys(keyFile);
+    std::vector<std::string> newKeys(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        newKeys[i] = std::to_string(keys.of(entries[i]));
+    // Nothing is trusted from an interrupted run: the key file is written last.
+    fs::remove(keyFile, ec);
 
     std::vector<size_t> order(entries.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return cost(entries[a]) > cost(entries[b]); });
 
-    std::atomic<size_t> next{0};
+    std::atomic<size_t> next{0}, drawn{0};
     std::mutex errorsMutex;
     std::vector<std::string> errors;
     auto work = [&] {
         for (size_t k; (k = next.fetch_add(1)) < order.size();) {
             const assetgen::Entry& e = entries[order[k]];
+            auto old = oldKeys.find(e.name);
+            if (old != oldKeys.end() && old->second == newKeys[order[k]] &&
+                fs::exists(dir + "/" + e.name))
+                continue;
+            drawn.fetch_add(1);
             std::string err;
             bool ok = true;
-            if (e.kind == "picture") {
+            std::string overridden = overrideDir.empty() ? "" : overrideDir + "/" + e.name;
+            if (!overridden.empty() && fs::is_regular_file(overridden)) {
+                std::string bytes;
+                ok = readAll(overridden, bytes) && assetgen::writeFile(dir + "/" + e.name, bytes, err);
+                if (!ok && err.empty()) err = "cannot read the override " + overridden;
+            } else if (e.kind == "picture") {
                 ok = assetgen::writePicture(e, entries, dir, err);
             } else if (e.kind == "particle") {
                 ok = assetgen::writeParticle(e, entries, dir, err);
@@ -99,7 +222,14 @@ int main(int argc, char** argv) {
             }
         }
     };
+    // Pango and fontconfig set themselves up once, before the threads share them.
+    if (!assetgen::warmUpText()) {
+        std::fprintf(stderr, "asset_gen: the SVG renderer cannot be started\n");
+        return 1;
+    }
     unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    if (const char* jobs = std::getenv("JOBS"); jobs && std::atoi(jobs) > 0)
+        cores = std::min(cores, static_cast<unsigned>(std::atoi(jobs)));
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < cores; ++i) pool.emplace_back(work);
     work();
@@ -111,6 +241,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!assetgen::writeFile(dir + "/manifest.tsv", assetgen::expandedManifest(entries), error)) {
+        std::fprintf(stderr, "asset_gen: %s\n", error.c_str());
+        return 1;
+    }
+    std::string keyText;
+    for (size_t i = 0; i < entries.size(); ++i) keyText += entries[i].name + '\t' + newKeys[i] + '\n';
+    if (!assetgen::writeFile(keyFile, keyText, error)) {
         std::fprintf(stderr, "asset_gen: %s\n", error.c_str());
         return 1;
     }
@@ -133,7 +269,7 @@ int main(int argc, char** argv) {
     }
 
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("asset_gen: %zu files in %s (%.1f s, %u threads%s)\n", entries.size(), dir.c_str(),
-                secs, cores, removed ? ", stale files removed" : "");
+    std::printf("asset_gen: %zu files in %s, %zu drawn (%.1f s, %u threads%s)\n", entries.size(),
+                dir.c_str(), drawn.load(), secs, cores, removed ? ", stale files removed" : "");
     return 0;
 }

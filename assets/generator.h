@@ -18,7 +18,9 @@ struct Entry {
     std::string category;  // drawing style, burst, or synthesized sound
     std::map<std::string, std::string> extras;
     std::string pattern;  // the printf pattern the name came from, or the name itself
-    int line = 0;         // line in the manifest, for messages
+    std::vector<int> fields;       // the numbers filled into the pattern
+    std::vector<std::string> art;  // what the picture shows: one layer a line, bottom first
+    int line = 0;                  // line in the manifest, for messages
 };
 
 // Reads the manifest and expands every pattern over its ranges. On a malformed line, an
@@ -66,6 +68,9 @@ bool renderPicture(const Entry& e, const std::vector<Entry>& all, std::vector<ui
 // The picture's file bytes: PNG with alpha, or JPEG for ".jpg" names.
 bool encodePicture(const Entry& e, const std::vector<Entry>& all, std::string& bytes,
                    std::string& error);
+
+// Draws each picture's short name over its art: the debugging variant of the pack.
+void setLabels(bool on);
 
 // Fixes the picture encoder's settings; call once before any thread writes pictures.
 void preparePictureWriter();

@@ -1,6 +1,9 @@
 // Reading the asset manifest: "|"-separated lines, comments after "#", printf patterns
-// expanded over the ranges given in their extras.
+// expanded over the ranges given in their extras, "> " art lines under an entry (what its
+// picture shows) and "@list" declarations the art lines pick from.
+#include <cctype>
 #include <cstdio>
+#include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -68,6 +71,105 @@ std::string fill(const std::string& pattern, const std::vector<int>& values) {
 
 const std::set<std::string> kKinds = {"picture", "particle", "sound", "music", "font"};
 
+using Lists = std::map<std::string, std::vector<std::string>>;
+
+bool parseSigned(const std::string& s, long& out) {
+    if (s.empty() || s.size() > 9) return false;
+    size_t i = s[0] == '-' ? 1 : 0;
+    if (i == s.size()) return false;
+    long v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    out = s[0] == '-' ? -v : v;
+    return true;
+}
+
+// "{k}" becomes the k-th field of the expanded name.
+bool substituteFields(std::string& s, const std::vector<int>& fields, std::string& error) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '{') {
+            out += s[i];
+            continue;
+        }
+        size_t close = s.find('}', i);
+        int k = 0;
+        if (close == std::string::npos || !parseInt(s.substr(i + 1, close - i - 1), k) ||
+            k < 1 || k > static_cast<int>(fields.size())) {
+            error = "'{...}' must name a field of the name, 1.." + std::to_string(fields.size());
+            return false;
+        }
+        out += std::to_string(fields[static_cast<size_t>(k - 1)]);
+        i = close;
+    }
+    s = out;
+    return true;
+}
+
+// "NAME[n]" becomes the n-th word (from 1, wrapping round) of the list NAME.
+bool substituteLists(std::string& s, const Lists& lists, std::string& error) {
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t open = s.find('[', i);
+        if (open == std::string::npos) break;
+        size_t start = open;
+        while (start > i && (std::isalnum(static_cast<unsigned char>(s[start - 1])) ||
+                             s[start - 1] == '_'))
+            --start;
+        size_t close = s.find(']', open);
+        std::string name = s.substr(start, open - start);
+        if (name.empty() || close == std::string::npos) {
+            out += s.substr(i, open - i + 1);
+            i = open + 1;
+            continue;
+        }
+        auto it = lists.find(name);
+        long n = 0;
+        if (it == lists.end() || !parseSigned(s.substr(open + 1, close - open - 1), n)) {
+            error = "'" + s.substr(start, close - start + 1) + "' names no @list word";
+            return false;
+        }
+        long size = static_cast<long>(it->second.size());
+        out += s.substr(i, start - i) + it->second[static_cast<size_t>(((n - 1) % size + size) % size)];
+        i = close + 1;
+    }
+    out += s.substr(i);
+    s = out;
+    return true;
+}
+
+// A leading "(A op B)" keeps the art line only where the comparison holds.
+bool keepByCondition(std::string& s, bool& keep, std::string& error) {
+    keep = true;
+    if (s.empty() || s[0] != '(') return true;
+    size_t close = s.find(')');
+    if (close == std::string::npos) {
+        error = "a condition '(A op B)' is not closed";
+        return false;
+    }
+    std::string cond = s.substr(1, close - 1);
+    static const char* const kOps[] = {"<=", ">=", "!=", "=", "<", ">"};
+    for (const char* op : kOps) {
+        size_t at = cond.find(op);
+        if (at == std::string::npos) continue;
+        long a = 0, b = 0;
+        if (!parseSigned(trim(cond.substr(0, at)), a) ||
+            !parseSigned(trim(cond.substr(at + std::string(op).size())), b)) {
+            break;
+        }
+        std::string o = op;
+        keep = o == "<=" ? a <= b : o == ">=" ? a >= b : o == "!=" ? a != b : o == "=" ? a == b
+               : o == "<" ? a < b : a > b;
+        s = trim(s.substr(close + 1));
+        return true;
+    }
+    error = "the condition '(" + cond + ")' compares two whole numbers with = != < > <= >=";
+    return false;
+}
+
 }  // namespace
 
 uint32_t hashName(const std::string& s) {
@@ -86,6 +188,30 @@ bool readManifest(const std::string& path, std::vector<Entry>& out, std::string&
         return false;
     }
     std::set<std::string> seen;
+    Lists lists;
+    // Art lines belong to the entry above them; they are expanded once the entry is complete.
+    struct Pending {
+        size_t first = 0;  // its expanded files in `out`
+        std::vector<std::pair<int, std::string>> art;
+    } pending;
+    bool inEntry = false;
+    auto expandArt = [&](std::string& err) {
+        for (size_t i = pending.first; i < out.size(); ++i) {
+            Entry& x = out[i];
+            for (const auto& [artLine, text] : pending.art) {
+                std::string t = text, why;
+                bool keep = true;
+                if (!substituteFields(t, x.fields, why) || !keepByCondition(t, keep, why) ||
+                    (keep && !substituteLists(t, lists, why))) {
+                    err = path + ":" + std::to_string(artLine) + ": " + why;
+                    return false;
+                }
+                if (keep) x.art.push_back(t);
+            }
+        }
+        pending.art.clear();
+        return true;
+    };
     std::string raw;
     int lineNo = 0;
     while (std::getline(in, raw)) {
@@ -93,6 +219,29 @@ bool readManifest(const std::string& path, std::vector<Entry>& out, std::string&
         std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
         auto where = [&] { return path + ":" + std::to_string(lineNo) + ": "; };
+        if (line[0] == '>') {
+            if (!inEntry) {
+                error = where() + "an art line '>' belongs under an entry";
+                return false;
+            }
+            pending.art.emplace_back(lineNo, trim(line.substr(1)));
+            continue;
+        }
+        if (!expandArt(error)) return false;
+        inEntry = false;
+        if (line.rfind("@list", 0) == 0) {
+            std::istringstream words(line.substr(5));
+            std::string name, w;
+            words >> name;
+            std::vector<std::string> items;
+            while (words >> w) items.push_back(w);
+            if (name.empty() || items.empty()) {
+                error = where() + "write '@list NAME word word ...'";
+                return false;
+            }
+            lists[name] = items;
+            continue;
+        }
         std::vector<std::string> cols = split(line, '|');
         if (cols.size() < 5 || cols.size() > 6) {
             error = where() + "expected 5 or 6 columns separated by |";
@@ -162,6 +311,8 @@ bool readManifest(const std::string& path, std::vector<Entry>& out, std::string&
         }
 
         // Expand with the last field running fastest, in the order a reader counts.
+        pending.first = out.size();
+        inEntry = true;
         size_t total = 1;
         for (const auto& r : ranges) total *= r.size();
         for (size_t n = 0; n < total; ++n) {
@@ -174,6 +325,7 @@ bool readManifest(const std::string& path, std::vector<Entry>& out, std::string&
             Entry x = e;
             x.pattern = e.name;
             x.name = fill(e.name, values);
+            x.fields = values;
             x.extras.erase("ranges");
             if (!seen.insert(x.name).second) {
                 error = where() + "'" + x.name + "' is listed twice";
@@ -182,6 +334,7 @@ bool readManifest(const std::string& path, std::vector<Entry>& out, std::string&
             out.push_back(std::move(x));
         }
     }
+    if (!expandArt(error)) return false;
     if (out.empty()) {
         error = path + ": no files listed";
         return false;

@@ -33,6 +33,7 @@ static unsigned char* zlibCompress(unsigned char* data, int length, int* outLeng
 #include <memory>
 #include <mutex>
 
+#include "assets/art.h"
 #include "assets/canvas.h"
 #include "assets/generator.h"
 
@@ -1406,16 +1407,17 @@ void drawPuzzlePicture(Canvas& c, const Entry& e) {
 }
 
 // Pieces of one puzzle share their full picture: drawn once, kept for the run.
-const Canvas& puzzlePicture(const Entry& full) {
+const Canvas* puzzlePicture(const Entry& full, const std::vector<Entry>& all, std::string& error) {
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<Canvas>> cache;
     std::lock_guard<std::mutex> lock(mutex);
     std::unique_ptr<Canvas>& slot = cache[full.name];
     if (!slot) {
-        slot = std::make_unique<Canvas>(full.width, full.height);
-        drawPuzzlePicture(*slot, full);
+        std::vector<uint8_t> rgba;
+        if (!renderPicture(full, all, rgba, error)) return nullptr;
+        slot = std::make_unique<Canvas>(Canvas::fromRgba(full.width, full.height, rgba));
     }
-    return *slot;
+    return slot.get();
 }
 
 const Entry* findEntry(const std::vector<Entry>& all, const std::string& name) {
@@ -1448,13 +1450,14 @@ bool drawPiece(Canvas& c, const Entry& e, const std::vector<Entry>& all, std::st
         error = e.name + ": a piece needs from=<full picture> at=x,y slot=x,y";
         return false;
     }
-    const Canvas& whole = puzzlePicture(*full);
+    const Canvas* whole = puzzlePicture(*full, all, error);
+    if (!whole) return false;
     // Design points have y up; the picture's rows run down from its top edge.
     float left = ax - static_cast<float>(full->width) / 2,
           top = ay + static_cast<float>(full->height) / 2;
     int x = static_cast<int>(std::lround(sx - left - static_cast<float>(e.width) / 2));
     int y = static_cast<int>(std::lround(top - sy - static_cast<float>(e.height) / 2));
-    c.drawCanvas(whole.crop(x, y, e.width, e.height), 0, 0);
+    c.drawCanvas(whole->crop(x, y, e.width, e.height), 0, 0);
     float W = static_cast<float>(e.width), H = static_cast<float>(e.height);
     c.fill(
         0, 0, W, H,
@@ -1462,8 +1465,6 @@ bool drawPiece(Canvas& c, const Entry& e, const std::vector<Entry>& all, std::st
             return std::fabs(sdRoundBox(p, {W / 2, H / 2}, W / 2 - 2, H / 2 - 2, 10)) - 1.5f;
         },
         rgb(1, 1, 1, 0.9f));
-    std::vector<int> nums = numbersIn(stem(e.name));
-    if (!nums.empty()) frameBadge(c, nums.back(), 0.1f);
     return true;
 }
 
@@ -1477,10 +1478,37 @@ void writeToString(void* context, void* data, int size) {
                                                static_cast<size_t>(size));
 }
 
+bool gLabels = false;
+
+bool renderPlaceholder(const Entry& e, const std::vector<Entry>& all, std::vector<uint8_t>& rgba,
+                       std::string& error);
+
 }  // namespace
+
+void setLabels(bool on) {
+    gLabels = on;
+}
 
 bool renderPicture(const Entry& e, const std::vector<Entry>& all, std::vector<uint8_t>& rgba,
                    std::string& error) {
+    if (!e.art.empty()) {
+        if (!renderArt(e, all, rgba, error)) return false;
+        if (gLabels) {
+            // The debugging variant: the picture's short name in small type over the art.
+            Canvas c = Canvas::fromRgba(e.width, e.height, rgba);
+            float W = static_cast<float>(e.width), H = static_cast<float>(e.height);
+            label(c, shortName(e.name), W / 2, H / 2, W * 0.9f, H * 0.5f);
+            rgba = c.rgba();
+        }
+        return true;
+    }
+    return renderPlaceholder(e, all, rgba, error);
+}
+
+namespace {
+
+bool renderPlaceholder(const Entry& e, const std::vector<Entry>& all, std::vector<uint8_t>& rgba,
+                       std::string& error) {
     Canvas c(e.width, e.height);
     const std::string& k = e.category;
     if (k == "background")
@@ -1544,6 +1572,8 @@ bool renderPicture(const Entry& e, const std::vector<Entry>& all, std::vector<ui
     rgba = c.rgba();
     return true;
 }
+
+}  // namespace
 
 void preparePictureWriter() {
     // One filter for every row (Paeth) instead of trying all five: much faster, files barely

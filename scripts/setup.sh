@@ -7,6 +7,7 @@ packages=(
   libpixman-1-dev libstb-dev libfreetype-dev libpugixml-dev zlib1g-dev libpng-dev
   libsqlite3-dev libsdl2-dev libsdl2-mixer-dev libmp3lame-dev lame
   openjdk-17-jdk-headless fonts-dejavu-core
+  librsvg2-dev libcairo2-dev fonts-comfortaa fonts-noto-cjk openssl
   xvfb xauth xdotool
 )
 missing=()
@@ -20,3 +21,10 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
 fi
+# npm for the emoji package: the machine's own Node.js when there is one, else Debian's.
+if ! command -v npm >/dev/null; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q npm
+fi
+bash "$(dirname "$0")/fetch-emoji.sh"
