@@ -31,8 +31,8 @@ struct Layer {
 };
 
 // Words that place or recolour a layer; every other word is a template parameter.
-const std::set<std::string> kLayerWords = {"box",  "fit",  "scale", "dx",    "dy",   "rot",
-                                           "flip", "crop", "trim",  "alpha", "hue",  "sat",
+const std::set<std::string> kLayerWords = {"box",  "fit",  "scale", "dx",    "dy",  "rot",
+                                           "flip", "crop", "trim",  "alpha", "hue", "sat",
                                            "tint", "map",  "light", "show",  "hide"};
 
 bool parseLayer(const std::string& line, Layer& out, std::string& error) {
@@ -112,7 +112,9 @@ bool parseHex(const std::string& s, Rgb& out) {
 }
 
 std::string hex(Rgb c) {
-    auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    auto byte = [](double v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
     char buf[8];
     std::snprintf(buf, sizeof buf, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
     return buf;
@@ -216,7 +218,8 @@ std::string recolour(const std::string& text, const Palette& p) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '#') {
             size_t n = 0;
-            while (i + 1 + n < text.size() && n < 7 && std::isxdigit(static_cast<unsigned char>(text[i + 1 + n])))
+            while (i + 1 + n < text.size() && n < 7 &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 1 + n])))
                 ++n;
             bool boundary = i + 1 + n >= text.size() ||
                             !std::isalnum(static_cast<unsigned char>(text[i + 1 + n]));
@@ -252,11 +255,20 @@ std::string xmlEscape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -317,8 +329,7 @@ std::string parameterStyle(const Layer& l) {
             css += ids(value) + "{display:none !important}";
         } else if (!kLayerWords.count(key) && value.size() > 1 && value[0] == '#' &&
                    parseHex(value, c)) {
-            std::string dk = hex(mixRgb(c, {0, 0, 0}, 0.22)),
-                        lt = hex(mixRgb(c, {1, 1, 1}, 0.45)),
+            std::string dk = hex(mixRgb(c, {0, 0, 0}, 0.22)), lt = hex(mixRgb(c, {1, 1, 1}, 0.45)),
                         line = hex(mixRgb(c, {0.1, 0, 0.05}, 0.5)), v = hex(c);
             css += "." + key + "{fill:" + v + "}." + key + "-s{stroke:" + v + "}." + key +
                    "-dk{fill:" + dk + "}." + key + "-lt{fill:" + lt + "}." + key +
@@ -463,11 +474,11 @@ bool drawSvgLayer(cairo_t* cr, const Layer& l, int W, int H, std::string& error)
     std::string text;
     if (!svgText(l, text, error)) return false;
     GError* gerr = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()),
-                                                   text.size(), &gerr);
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &gerr);
     if (!handle) {
-        error = l.kind + " '" + l.source + "' is not valid SVG: " +
-                (gerr ? gerr->message : "unknown error");
+        error = l.kind + " '" + l.source +
+                "' is not valid SVG: " + (gerr ? gerr->message : "unknown error");
         if (gerr) g_error_free(gerr);
         return false;
     }
@@ -475,15 +486,16 @@ bool drawSvgLayer(cairo_t* cr, const Layer& l, int W, int H, std::string& error)
     RsvgLength lw, lh;
     RsvgRectangle vb;
     rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasBox, &vb);
-    double w = hasBox ? vb.width : (hasW ? lw.length : 32), h = hasBox ? vb.height : (hasH ? lh.length : 32);
+    double w = hasBox ? vb.width : (hasW ? lw.length : 32),
+           h = hasBox ? vb.height : (hasH ? lh.length : 32);
     Source src;
     bool ok = cropOf(l, w, h, src, error);
     auto render = [&](cairo_t* c) {
         RsvgRectangle viewport{0, 0, w, h};
         GError* e = nullptr;
         if (!rsvg_handle_render_document(handle, c, &viewport, &e)) {
-            error = l.kind + " '" + l.source + "' could not be drawn: " +
-                    (e ? e->message : "unknown error");
+            error = l.kind + " '" + l.source +
+                    "' could not be drawn: " + (e ? e->message : "unknown error");
             if (e) g_error_free(e);
             return false;
         }
@@ -499,8 +511,7 @@ bool drawSvgLayer(cairo_t* cr, const Layer& l, int W, int H, std::string& error)
         ok = render(pc);
         cairo_destroy(pc);
         Source ink;
-        if (ok && inkBounds(probe, ink))
-            src = {ink.x / k, ink.y / k, ink.w / k, ink.h / k};
+        if (ok && inkBounds(probe, ink)) src = {ink.x / k, ink.y / k, ink.w / k, ink.h / k};
         cairo_surface_destroy(probe);
     }
     if (ok) ok = place(cr, l, W, H, src, error, render);
@@ -510,8 +521,8 @@ bool drawSvgLayer(cairo_t* cr, const Layer& l, int W, int H, std::string& error)
 
 thread_local int gDepth = 0;
 
-bool drawRefLayer(cairo_t* cr, const Layer& l, const Entry& e, const std::vector<Entry>& all,
-                  int W, int H, std::string& error) {
+bool drawRefLayer(cairo_t* cr, const Layer& l, const Entry& e, const std::vector<Entry>& all, int W,
+                  int H, std::string& error) {
     const Entry* ref = nullptr;
     for (const Entry& x : all) {
         if (x.name == l.source) ref = &x;
@@ -558,8 +569,8 @@ bool warmUpText() {
         "font-family='Comfortaa' font-size='8'>a</text></svg>";
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
     cairo_t* cr = cairo_create(s);
-    RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kSvg),
-                                              sizeof kSvg - 1, nullptr);
+    RsvgHandle* h =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kSvg), sizeof kSvg - 1, nullptr);
     RsvgRectangle viewport{0, 0, 8, 8};
     bool ok = h && rsvg_handle_render_document(h, cr, &viewport, nullptr);
     if (h) g_object_unref(h);

@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -179,8 +179,7 @@ int main(int argc, char** argv) {
     const std::string keyFile = dir + "/.pack-keys";
     std::map<std::string, std::string> oldKeys = readKeys(keyFile);
     std::vector<std::string> newKeys(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        newKeys[i] = std::to_string(keys.of(entries[i]));
+    for (size_t i = 0; i < entries.size(); ++i) newKeys[i] = std::to_string(keys.of(entries[i]));
     // Nothing is trusted from an interrupted run: the key file is written last.
     fs::remove(keyFile, ec);
 
@@ -205,7 +204,8 @@ int main(int argc, char** argv) {
             std::string overridden = overrideDir.empty() ? "" : overrideDir + "/" + e.name;
             if (!overridden.empty() && fs::is_regular_file(overridden)) {
                 std::string bytes;
-                ok = readAll(overridden, bytes) && assetgen::writeFile(dir + "/" + e.name, bytes, err);
+                ok = readAll(overridden, bytes) &&
+                     assetgen::writeFile(dir + "/" + e.name, bytes, err);
                 if (!ok && err.empty()) err = "cannot read the override " + overridden;
             } else if (e.kind == "picture") {
                 ok = assetgen::writePicture(e, entries, dir, err);
@@ -245,7 +245,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string keyText;
-    for (size_t i = 0; i < entries.size(); ++i) keyText += entries[i].name + '\t' + newKeys[i] + '\n';
+    for (size_t i = 0; i < entries.size(); ++i)
+        keyText += entries[i].name + '\t' + newKeys[i] + '\n';
     if (!assetgen::writeFile(keyFile, keyText, error)) {
         std::fprintf(stderr, "asset_gen: %s\n", error.c_str());
         return 1;

@@ -17,7 +17,7 @@ struct Entry {
     int height = 0;
     std::string category;  // drawing style, burst, or synthesized sound
     std::map<std::string, std::string> extras;
-    std::string pattern;  // the printf pattern the name came from, or the name itself
+    std::string pattern;           // the printf pattern the name came from, or the name itself
     std::vector<int> fields;       // the numbers filled into the pattern
     std::vector<std::string> art;  // what the picture shows: one layer a line, bottom first
     int line = 0;                  // line in the manifest, for messages

@@ -3,8 +3,8 @@
 // picture shows) and "@list" declarations the art lines pick from.
 #include <cctype>
 #include <cstdio>
-#include <map>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -96,8 +96,8 @@ bool substituteFields(std::string& s, const std::vector<int>& fields, std::strin
         }
         size_t close = s.find('}', i);
         int k = 0;
-        if (close == std::string::npos || !parseInt(s.substr(i + 1, close - i - 1), k) ||
-            k < 1 || k > static_cast<int>(fields.size())) {
+        if (close == std::string::npos || !parseInt(s.substr(i + 1, close - i - 1), k) || k < 1 ||
+            k > static_cast<int>(fields.size())) {
             error = "'{...}' must name a field of the name, 1.." + std::to_string(fields.size());
             return false;
         }
@@ -116,8 +116,8 @@ bool substituteLists(std::string& s, const Lists& lists, std::string& error) {
         size_t open = s.find('[', i);
         if (open == std::string::npos) break;
         size_t start = open;
-        while (start > i && (std::isalnum(static_cast<unsigned char>(s[start - 1])) ||
-                             s[start - 1] == '_'))
+        while (start > i &&
+               (std::isalnum(static_cast<unsigned char>(s[start - 1])) || s[start - 1] == '_'))
             --start;
         size_t close = s.find(']', open);
         std::string name = s.substr(start, open - start);
@@ -133,7 +133,8 @@ bool substituteLists(std::string& s, const Lists& lists, std::string& error) {
             return false;
         }
         long size = static_cast<long>(it->second.size());
-        out += s.substr(i, start - i) + it->second[static_cast<size_t>(((n - 1) % size + size) % size)];
+        out += s.substr(i, start - i) +
+               it->second[static_cast<size_t>(((n - 1) % size + size) % size)];
         i = close + 1;
     }
     out += s.substr(i);
@@ -161,8 +162,12 @@ bool keepByCondition(std::string& s, bool& keep, std::string& error) {
             break;
         }
         std::string o = op;
-        keep = o == "<=" ? a <= b : o == ">=" ? a >= b : o == "!=" ? a != b : o == "=" ? a == b
-               : o == "<" ? a < b : a > b;
+        keep = o == "<="   ? a <= b
+               : o == ">=" ? a >= b
+               : o == "!=" ? a != b
+               : o == "="  ? a == b
+               : o == "<"  ? a < b
+                           : a > b;
         s = trim(s.substr(close + 1));
         return true;
     }
