@@ -4,9 +4,8 @@
 
 #include "app/AdmobHelper.h"
 #include "app/Effects.h"
+#include "app/ScreenRegistry.h"
 #include "engine/audio.h"
-#include "scenes/menus/LevelScreen.h"
-#include "scenes/menus/SettingsPanels.h"
 
 namespace {
 
@@ -54,12 +53,7 @@ bool ActivityScene::init() {
     if (info_.mainTool) *info_.mainTool = 1;
 
     setting_panel_open_mode = info_.openMode;
-    Setting_Playarea* panel = Setting_Playarea::create();
-    *info_.panel = panel;
-    if (panel) {
-        panel->setPosition(info_.panelPosition);
-        addChild(panel, info_.panelZ);
-    }
+    *info_.panel = Screens().addSettingPanel(this, info_.panelPosition, info_.panelZ);
     *info_.flag = true;
 
     if (info_.background) {
@@ -108,11 +102,10 @@ void ActivityScene::RateUs_clicked(engine::Node*) {
 void ActivityScene::keyBackClicked1(float) {
     if (!Is_keyBackClicked) return;
     Is_keyBackClicked = false;
-    engine::Director::instance().replaceScene(LevelScreen::createScene(),
-                                              engine::TransitionKind::Fade, 0.3f);
+    engine::Director::instance().replaceScene(Screens().levelScreen(), engine::TransitionKind::Fade,
+                                              0.3f);
 }
 
 void ActivityScene::unfoldSettingPanel() {
-    Setting_Playarea* panel = settingPanel();
-    if (panel && !panel->isOpen()) panel->tapMainButton();
+    if (Setting_Playarea* panel = settingPanel()) Screens().unfoldSettingPanel(panel);
 }

@@ -5,14 +5,14 @@
 #include "app/PersistedKeys.h"
 #include "engine/audio.h"
 #include "engine/log.h"
-#include "scenes/menus/Mainscreen.h"
 
 namespace {
 std::unique_ptr<GameApplication> gApp;
 }
 
-GameApplication* ApplicationEntryPoint() {
+GameApplication* ApplicationEntryPoint(const ScreenTable& screens) {
     engine::platformLog("main", "creating the application");
+    RegisterScreens(screens);
     gApp = std::make_unique<GameApplication>();
     return gApp.get();
 }
@@ -43,7 +43,7 @@ bool GameApplication::applicationDidFinishLaunching() {
         WriteKey(PersistedKeys::Rate_Once, false);
     }
 
-    director.runWithScene(Mainscreen::createScene());
+    director.runWithScene(Screens().mainScreen());
     return true;
 }
 

@@ -2,6 +2,7 @@
 // view, starts the music, writes the first-run keys and shows the main screen.
 #pragma once
 
+#include "app/ScreenRegistry.h"
 #include "engine/director.h"
 
 class GameApplication : public engine::Application {
@@ -12,8 +13,8 @@ public:
     void applicationWillEnterForeground() override;
 };
 
-// The library's entry point: makes the single application object, replacing any that an
-// earlier call left behind.
-GameApplication* ApplicationEntryPoint();
+// The library's entry point: registers the scenes' screens (GameScreens() in scenes/Levels.h)
+// and makes the single application object, replacing any that an earlier call left behind.
+GameApplication* ApplicationEntryPoint(const ScreenTable& screens);
 // Deletes the application object (shutdown, tests).
 void ApplicationShutdown();

@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/store.h"
 #include "host/desktop_host.h"
+#include "scenes/Levels.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::string storePath() {
 
 void MainScreenFrame(benchmark::State& state) {
     prepare(storePath());
-    ApplicationEntryPoint()->applicationDidFinishLaunching();
+    ApplicationEntryPoint(GameScreens())->applicationDidFinishLaunching();
     auto& director = engine::Director::instance();
     for (int i = 0; i < 120; ++i) director.mainLoop(1.0 / 60);  // past the first idle loop
     for (auto _ : state) {
@@ -58,7 +59,7 @@ BENCHMARK(MainScreenFrame)->Unit(benchmark::kMicrosecond);
 void StartupToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         prepare(storePath());
-        ApplicationEntryPoint()->applicationDidFinishLaunching();
+        ApplicationEntryPoint(GameScreens())->applicationDidFinishLaunching();
         engine::Director::instance().mainLoop(1.0 / 60);
         state.PauseTiming();
         shutdown();

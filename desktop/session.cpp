@@ -12,6 +12,7 @@
 #include "engine/render_pixman.h"
 #include "engine/store.h"
 #include "host/desktop_host.h"
+#include "scenes/Levels.h"
 #ifdef DUSKFELL_WITH_SDL
 #include "engine/sdl/audio_sdl.h"
 #endif
@@ -130,7 +131,7 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
         if (Host* h = Host::current()) h->frame(engine::Director::instance().totalTime());
     });
     started_ = true;
-    GameApplication* app = ApplicationEntryPoint();
+    GameApplication* app = ApplicationEntryPoint(GameScreens());
     app->applicationDidFinishLaunching();
     log_.flush();
     return true;

@@ -5,9 +5,9 @@
 
 #include "app/AdmobHelper.h"
 #include "app/GameState.h"
-#include "app/Levels.h"
 #include "engine/action.h"
 #include "engine/log.h"
+#include "scenes/Levels.h"
 #include "scenes/menus/LevelScreen.h"
 #include "scenes/menus/Mainscreen.h"
 

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/Levels.h"
 #include "app/PersistedKeys.h"
 #include "app/natives.h"
 #include "engine/particle_system.h"
 #include "game/harness.h"
+#include "scenes/Levels.h"
 #include "scenes/dressup/Boy_DressUp.h"
 #include "scenes/dressup/Boy_Face_DressUp.h"
 #include "scenes/dressup/Girl_DressUp.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/ActivityFrame.h"
-#include "app/Levels.h"
 #include "app/natives.h"
 #include "game/harness.h"
+#include "scenes/Levels.h"
 #include "scenes/menus/SettingsPanels.h"
 
 namespace {
@@ -112,6 +112,24 @@ TEST(ActivityFrame, TheHostsBackKeyLeadsFromAnActivityToTheLevelScreen) {
     EXPECT_EQ(game.countLog("replace LevelScreen fade 0.3"), 1u);
     game.wait(0.5);
     EXPECT_EQ(game.sceneClass(), "LevelScreen");
+}
+
+// The frame reaches the settings panel and the level screen only through the registered
+// screen table; an entry left empty is a warning and nothing built, never a crash.
+TEST(ActivityFrame, AnActivityWithoutRegisteredScreensWarnsAndGoesOn) {
+    GameHarness game;
+    RegisterScreens({});
+    game.director().replaceScene(CreateLevelScene(1));
+    game.frames(1);
+    EXPECT_EQ(game.sceneClass(), "Girl_HandSpa");
+    EXPECT_EQ(Girl_HandSpa_setting, nullptr);
+    EXPECT_TRUE(game.logged("warn no settings panel registered"));
+    KeybackCalled();
+    game.frames(1);
+    EXPECT_TRUE(game.logged("warn no level screen registered"));
+    game.wait(0.5);
+    EXPECT_EQ(game.sceneClass(), "Girl_HandSpa");
+    RegisterScreens(GameScreens());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/store.h"
 #include "engine/texture.h"
 #include "host/recording_host.h"
+#include "scenes/Levels.h"
 
 class GameHarness {
 public:
@@ -38,7 +39,7 @@ public:
         Host::setCurrent(std::move(host));
         engine::Device::setLanguageCode(language);
         engine::Random::seed(1);
-        app_ = ApplicationEntryPoint();
+        app_ = ApplicationEntryPoint(GameScreens());
         app_->applicationDidFinishLaunching();
     }
     ~GameHarness() {

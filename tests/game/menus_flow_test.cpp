@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Levels.h"
 #include "app/natives.h"
 #include "harness.h"
+#include "scenes/Levels.h"
 #include "scenes/menus/LevelScreen.h"
 #include "scenes/menus/LoadingScreens.h"
 #include "scenes/menus/Mainscreen.h"

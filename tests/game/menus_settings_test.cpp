@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/GameState.h"
-#include "app/Levels.h"
 #include "harness.h"
+#include "scenes/Levels.h"
 #include "scenes/menus/LoadingScreens.h"
 #include "scenes/menus/SettingsPanels.h"
 

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <thread>
 
-#include "app/Levels.h"
 #include "app/natives.h"
 #include "engine/particle_system.h"
 #include "game/harness.h"
+#include "scenes/Levels.h"
 
 namespace nailshoe {
 

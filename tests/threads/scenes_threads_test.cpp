@@ -4,9 +4,9 @@
 #include <atomic>
 #include <thread>
 
-#include "app/Levels.h"
 #include "app/natives.h"
 #include "game/harness.h"
+#include "scenes/Levels.h"
 
 namespace {
 

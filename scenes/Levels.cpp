@@ -1,4 +1,4 @@
-#include "app/Levels.h"
+#include "scenes/Levels.h"
 
 #include "scenes/dressup/Boy_DressUp.h"
 #include "scenes/dressup/Boy_Face_DressUp.h"
@@ -8,6 +8,9 @@
 #include "scenes/dressup/Girl_Purse_Decoration.h"
 #include "scenes/dressup/Room_Decoration.h"
 #include "scenes/dressup/Shoes_Decoration.h"
+#include "scenes/menus/LevelScreen.h"
+#include "scenes/menus/Mainscreen.h"
+#include "scenes/menus/SettingsPanels.h"
 #include "scenes/puzzle/Puzzle_View.h"
 #include "scenes/spa/Boy_FaceSpa.h"
 #include "scenes/spa/Girl_BackSpa.h"
@@ -45,6 +48,26 @@ constexpr LevelEntry kLevels[] = {
 // clang-format on
 static_assert(std::size(kLevels) == 18);
 
+Setting_Playarea* addSettingPanel(engine::Node* activity, engine::Vec2 position, int z) {
+    Setting_Playarea* panel = Setting_Playarea::create();
+    if (panel) {
+        panel->setPosition(position);
+        activity->addChild(panel, z);
+    }
+    return panel;
+}
+
+void unfoldSettingPanel(Setting_Playarea* panel) {
+    if (!panel->isOpen()) panel->tapMainButton();
+}
+
+constexpr ScreenTable kScreens{
+    &Mainscreen::createScene,
+    &LevelScreen::createScene,
+    &addSettingPanel,
+    &unfoldSettingPanel,
+};
+
 }  // namespace
 
 std::span<const LevelEntry> Levels() {
@@ -54,4 +77,8 @@ std::span<const LevelEntry> Levels() {
 engine::Scene* CreateLevelScene(int level) {
     if (level < 1 || level > int(std::size(kLevels))) return nullptr;
     return kLevels[level - 1].createScene();
+}
+
+const ScreenTable& GameScreens() {
+    return kScreens;
 }

@@ -1,0 +1,24 @@
+// The scenes' two tables for the game's lower floor. The level table: level number 1..18 to
+// the activity it starts, one registry that the entry loading screen and the tests use (no
+// switch repeated elsewhere). The screen table: the main screen, the level screen and the
+// activities' settings panel, which the library's entry point registers for start-up and the
+// activity frame (app/ScreenRegistry.h), so app/ never includes a scene.
+#pragma once
+
+#include <span>
+
+#include "app/ScreenRegistry.h"
+#include "engine/node.h"
+
+struct LevelEntry {
+    int level;
+    const char* className;
+    engine::Scene* (*createScene)();
+};
+
+std::span<const LevelEntry> Levels();
+// The scene of the level's activity; null for a number outside 1..18.
+engine::Scene* CreateLevelScene(int level);
+
+// What ApplicationEntryPoint is given.
+const ScreenTable& GameScreens();
