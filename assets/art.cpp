@@ -476,9 +476,9 @@ bool drawSvgLayer(cairo_t* cr, const Layer& l, int W, int H, std::string& error)
     GError* gerr = nullptr;
     RsvgHandle* handle =
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &gerr);
+    const std::string what = (l.kind == "icon" ? "icon '" : "template '") + l.source + "'";
     if (!handle) {
-        error = l.kind + " '" + l.source +
-                "' is not valid SVG: " + (gerr ? gerr->message : "unknown error");
+        error = what + " is not valid SVG: " + (gerr ? gerr->message : "unknown error");
         if (gerr) g_error_free(gerr);
         return false;
     }
@@ -494,8 +494,7 @@ bool drawSvgLayer(cairo_t* cr, const Layer& l, int W, int H, std::string& error)
         RsvgRectangle viewport{0, 0, w, h};
         GError* e = nullptr;
         if (!rsvg_handle_render_document(handle, c, &viewport, &e)) {
-            error = l.kind + " '" + l.source +
-                    "' could not be drawn: " + (e ? e->message : "unknown error");
+            error = what + " could not be drawn: " + (e ? e->message : "unknown error");
             if (e) g_error_free(e);
             return false;
         }

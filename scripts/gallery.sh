@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Draws docs/gallery/: every level at its start, half-way and at its end, played by its own
+# script in tests/qa/ through the QA port, plus the menus and popups, and one contact sheet of
+# them all. Usage: scripts/gallery.sh [OUTPUT_FOLDER]   (default docs/gallery)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/gallery}
+jobs=${JOBS:-$(nproc)}
+bash scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target duskfell gallery_tool assets
+exe=build/release/desktop/duskfell
+tool=build/release/tools/gallery_tool
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A level script with three screenshots put in: right after its activity is first on screen,
+# half-way through its play, and just before it is left through the settings panel (or at
+# its end). Screenshots take no game time, so the script plays exactly as in the tests.
+instrument() {  # script name
+  awk -v dir="$work" -v name="$2" '
+    { line[NR] = $0 }
+    END {
+      for (i = 1; i <= NR; i++) {
+        if (!start && line[i] ~ /^expect scene / && line[i] !~ /Mainscreen|MainScreen|LevelScreen/) start = i
+        if (start && !back && i > start && line[i] ~ /^expect scene LevelScreen/) back = i
+      }
+      finish = back ? back : NR + 1
+      for (i = start + 1; i < (back ? back : NR + 1); i++) {
+        if (line[i] ~ /^tap-node Setting-Button/) { finish = i; break }
+        if (line[i] ~ /^tap-node Menu-Button/ && finish == (back ? back : NR + 1)) finish = i
+      }
+      half = int((start + finish) / 2)
+      for (i = 1; i <= NR; i++) {
+        if (i == finish) print "screenshot " dir "/" name "-3-end.png"
+        print line[i]
+        if (i == start) print "screenshot " dir "/" name "-1-start.png"
+        if (i == half && half > start) print "screenshot " dir "/" name "-2-half.png"
+      }
+      if (finish == NR + 1) print "screenshot " dir "/" name "-3-end.png"
+    }' "$1"
+}
+
+for script in tests/qa/level_*.qa; do
+  name=$(basename "$script" .qa)
+  instrument "$script" "$name" >"$work/$name.qa"
+  "$exe" --headless --fresh --store "$work/$name.sqlite" --script "$work/$name.qa" \
+    --log "$work/$name.log" &
+  while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
+done
+
+# The menus and popups: main screen, language popup, level screen, a loading screen and an
+# activity's settings panel unfolded.
+cat >"$work/menus.qa" <<QA
+wait 1.5
+screenshot $work/00-1-main-screen.png
+tap-node Multi_Button_Duskfell.png
+wait 1
+screenshot $work/00-2-language-popup.png
+tap-node Language_3_Duskfell.png
+wait 2
+tap 512 240
+wait 1.5
+screenshot $work/00-3-level-screen.png
+tap-node LevelScreen_Button_1_Duskfell.png
+wait 2
+screenshot $work/00-4-loading-screen.png
+wait 8
+tap-node Setting-Button_Duskfell.png
+wait 1.5
+screenshot $work/00-5-settings-panel.png
+QA
+"$exe" --headless --fresh --store "$work/menus.sqlite" --script "$work/menus.qa" \
+  --log "$work/menus.log" || { cat "$work/menus.log"; exit 1; }
+wait
+for log in "$work"/level_*.log; do
+  grep -q "expect failed\|warn" "$log" && { echo "gallery: $(basename "$log"):"; grep "expect failed\|warn" "$log" | head -5; }
+done
+
+mkdir -p "$out"
+rm -f "$out"/*.jpg
+for png in "$work"/*.png; do
+  "$tool" shrink "$png" "$out/$(basename "$png" .png).jpg" 512
+done
+# The contact sheet: the menus first, then every level's three moments in a row.
+mapfile -t shots < <(ls "$out"/*.jpg | grep -v contact-sheet)
+"$tool" sheet "$out/contact-sheet.jpg" 6 256 "${shots[@]}"
+echo "gallery: ${#shots[@]} pictures and the contact sheet in $out ($(du -sh "$out" | cut -f1))"

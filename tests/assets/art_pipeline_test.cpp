@@ -1,0 +1,204 @@
+// The art pipeline end to end: the real generator run on small manifests of our own, with a
+// template folder and an override folder made for each case. What a picture shows, how its
+// alpha is stored, what a rebuild redraws, and the messages of a broken picture.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "assets/generator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Pixels {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    int opaqueIn(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += at(x, y)[3] > 0;
+        return n;
+    }
+    std::array<int, 4> at(int x, int y) const {
+        const unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+class ArtPipeline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("art_pipeline_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "templates");
+        fs::create_directories(dir_ / "override");
+        fs::create_directories(dir_ / "pack");
+        // Half-transparent pure red, and a square whose colour is a template parameter.
+        write("templates/half.svg",
+              "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+              "<rect width='10' height='10' fill='#ff0000' fill-opacity='0.5'/></svg>");
+        write("templates/square.svg",
+              "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+              "<rect x='0' y='0' width='5' height='10' fill='#00ff00' class='main'/></svg>");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+
+    // Runs the generator; returns its exit code and keeps what it printed.
+    int generate(const std::string& manifest) {
+        write("manifest.txt", manifest);
+        std::string cmd = std::string(DUSKFELL_ASSET_GEN) + " " + (dir_ / "manifest.txt").string() +
+                          " " + (dir_ / "pack").string() + " " + DUSKFELL_PACK_FONT + " --emoji " +
+                          DUSKFELL_EMOJI_ICONS + " --templates " + (dir_ / "templates").string() +
+                          " --override " + (dir_ / "override").string() + " 2>&1";
+        output_.clear();
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return -1;
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) output_ += buf;
+        int status = pclose(p);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    Pixels load(const std::string& name) {
+        Pixels px;
+        int n = 0;
+        unsigned char* d = stbi_load((dir_ / "pack" / name).string().c_str(), &px.w, &px.h, &n, 4);
+        if (d) {
+            px.rgba.assign(d, d + static_cast<size_t>(px.w) * px.h * 4);
+            stbi_image_free(d);
+        }
+        return px;
+    }
+
+    std::string bytes(const std::string& name) {
+        std::ifstream in(dir_ / "pack" / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    fs::path dir_;
+    std::string output_;
+};
+
+TEST_F(ArtPipeline, LayersAreDrawnAtTheirSizeWithStraightAlpha) {
+    ASSERT_EQ(generate("A.png | picture | 40 | 20 | test\n"
+                       "  > tpl:half fit=stretch\n"
+                       "B.png | picture | 20 | 20 | test\n"
+                       "  > tpl:square main=#0000ff\n"
+                       "  > icon:gear box=.5,0,.5,.5\n"),
+              0)
+        << output_;
+    Pixels a = load("A.png");
+    ASSERT_EQ(a.w, 40);
+    ASSERT_EQ(a.h, 20);
+    // Straight alpha: the colour stays full red at half coverage (premultiplied would be 128).
+    EXPECT_EQ(a.at(20, 10), (std::array<int, 4>{255, 0, 0, 128}));
+    Pixels b = load("B.png");
+    EXPECT_EQ(b.at(2, 10), (std::array<int, 4>{0, 0, 255, 255}))
+        << "the parameter paints class main";
+    EXPECT_EQ(b.opaqueIn(10, 10, 20, 20), 0) << "transparent where no layer draws";
+    EXPECT_GT(b.opaqueIn(10, 0, 20, 10), 30) << "the icon lies in its box";
+}
+
+TEST_F(ArtPipeline, FieldsListsAndConditionsChooseEachFilesLayers) {
+    ASSERT_EQ(generate("@list colours #ff0000 #0000ff\n"
+                       "C_%d.png | picture | 10 | 10 | test | ranges=1-3\n"
+                       "  > (1 = 1) tpl:square main=colours[{1}] box=0,0,2,1 fit=stretch\n"
+                       "  > ({1} = 3) tpl:square main=#ffffff fit=stretch\n"),
+              0)
+        << output_;
+    EXPECT_EQ(load("C_1.png").at(5, 5), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(load("C_2.png").at(5, 5), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(load("C_3.png").at(5, 5), (std::array<int, 4>{255, 0, 0, 255})) << "lists wrap round";
+    EXPECT_EQ(load("C_3.png").at(1, 5), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(load("C_2.png").at(1, 5), (std::array<int, 4>{0, 0, 255, 255}));
+}
+
+TEST_F(ArtPipeline, ThumbnailsFromTheWornPictureAndFlipsMirror) {
+    ASSERT_EQ(generate("Worn.png | picture | 40 | 40 | test\n"
+                       "  > tpl:square main=#ff0000 box=.5,.5,.25,.25\n"
+                       "Thumb.png | picture | 10 | 10 | test\n"
+                       "  > ref:Worn.png trim fit=stretch\n"
+                       "Flip.png | picture | 10 | 10 | test\n"
+                       "  > tpl:square main=#00ff00 flip=h\n"),
+              0)
+        << output_;
+    // The trimmed worn item fills the thumbnail: its red half lies across the whole width.
+    EXPECT_EQ(load("Thumb.png").at(5, 5), (std::array<int, 4>{255, 0, 0, 255}));
+    Pixels f = load("Flip.png");
+    EXPECT_EQ(f.at(2, 5)[3], 0) << "mirrored: the left half is empty";
+    EXPECT_EQ(f.at(8, 5)[3], 255);
+}
+
+TEST_F(ArtPipeline, RebuildsRedrawOnlyWhatChangedAndOverridesWin) {
+    const std::string manifest =
+        "A.png | picture | 8 | 8 | test\n  > tpl:half\n"
+        "B.png | picture | 8 | 8 | test\n  > tpl:square\n";
+    ASSERT_EQ(generate(manifest), 0) << output_;
+    std::string first = bytes("A.png");
+    EXPECT_NE(output_.find("2 drawn"), std::string::npos) << output_;
+    ASSERT_EQ(generate(manifest), 0) << output_;
+    EXPECT_NE(output_.find("0 drawn"), std::string::npos) << output_;
+
+    // A changed template redraws the pictures drawn from it, and the same bytes come again.
+    write("templates/square.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+          "<rect width='10' height='10' fill='#123456'/></svg>");
+    ASSERT_EQ(generate(manifest), 0) << output_;
+    EXPECT_NE(output_.find("1 drawn"), std::string::npos) << output_;
+    fs::remove(dir_ / "pack" / "A.png");
+    ASSERT_EQ(generate(manifest), 0) << output_;
+    EXPECT_EQ(bytes("A.png"), first) << "the pack is the same bytes every run";
+
+    fs::copy_file(dir_ / "pack" / "B.png", dir_ / "override" / "A.png");
+    ASSERT_EQ(generate(manifest), 0) << output_;
+    EXPECT_EQ(bytes("A.png"), bytes("B.png")) << "a file in the override folder wins";
+}
+
+TEST_F(ArtPipeline, BrokenPicturesStopTheBuildNamingWhatIsWrong) {
+    struct Case {
+        const char* manifest;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"A.png | picture | 8 | 8 | test\n  > icon:no-such-icon\n", "no icon 'no-such-icon'"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:missing\n", "no template 'missing'"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:square box=1,2\n", "box=1,2"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:square fit=wide\n", "fit=wide"},
+        {"A.png | picture | 8 | 8 | test\n  > paint:square\n", "unknown art source 'paint'"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:../square\n", "stays inside its folder"},
+        {"A.png | picture | 8 | 8 | test\n  > ref:B.png\n", "ref:B.png names no other picture"},
+        {"  > tpl:square\nA.png | picture | 8 | 8 | test\n", "belongs under an entry"},
+        {"A_%d.png | picture | 8 | 8 | test | ranges=1-2\n  > tpl:square main=none[{1}]\n",
+         "names no @list word"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:square main={2}\n", "must name a field"},
+        {"A.png | picture | 8 | 8 | test\n  > (x ~ 1) tpl:square\n", "compares two whole numbers"},
+    };
+    write("templates/broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect</svg>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.manifest);
+        EXPECT_NE(generate(c.manifest), 0);
+        EXPECT_NE(output_.find(c.message), std::string::npos) << output_;
+    }
+    EXPECT_NE(generate("A.png | picture | 8 | 8 | test\n  > tpl:broken\n"), 0);
+    EXPECT_NE(output_.find("template 'broken'"), std::string::npos) << output_;
+    write("templates/param.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg'><text>${word}</text></svg>");
+    EXPECT_NE(generate("A.png | picture | 8 | 8 | test\n  > tpl:param\n"), 0);
+    EXPECT_NE(output_.find("needs the parameter 'word'"), std::string::npos) << output_;
+}
+
+}  // namespace
