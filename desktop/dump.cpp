@@ -130,3 +130,27 @@ std::string StoreEntryJson(const engine::KeyValueStore::Entry& entry) {
     return "{\"key\":" + JsonString(entry.key) + ",\"type\":\"" + (isBool ? "bool" : "int") +
            "\",\"value\":" + value + "}";
 }
+
+namespace {
+std::string fixed(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::isfinite(value) ? value : 0.0);
+    return buf;
+}
+}  // namespace
+
+std::string FrameStatsJson(const engine::FrameStats::Summary& s, bool drawn) {
+    std::string out = "{\"frames\":" + std::to_string(s.frames);
+    out += std::string(",\"drawn\":") + (drawn ? "true" : "false");
+    out += ",\"median_ms\":" + fixed(s.medianMs, 3);
+    out += ",\"p99_ms\":" + fixed(s.p99Ms, 3);
+    out += ",\"worst_ms\":" + fixed(s.worstMs, 3);
+    out += ",\"worst_t\":" + fixed(s.worstTime, 3);
+    out += ",\"worst_scene\":" + (s.frames ? JsonString(s.worstScene) : std::string("null"));
+    out += ",\"worst_incoming\":" +
+           (s.worstIncoming.empty() ? std::string("null") : JsonString(s.worstIncoming));
+    out += ",\"worst_decode_ms\":" + fixed(s.worstDecodeMs, 3);
+    out += ",\"decode_ms\":" + fixed(s.decodeMs, 3);
+    out += "}";
+    return out;
+}

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/frame_stats.h"
 #include "engine/node.h"
 #include "engine/store.h"
 
@@ -28,3 +29,7 @@ bool VisibleWithAncestors(const engine::Node* node);
 
 std::string NodeJson(const engine::Node& node, int depth);
 std::string StoreEntryJson(const engine::KeyValueStore::Entry& entry);
+
+// `dump frames`: the frame count, the median, 99th percentile and worst frame in milliseconds,
+// the worst frame's time stamp, scene and decoding, and whether frames were drawn.
+std::string FrameStatsJson(const engine::FrameStats::Summary& s, bool drawn);

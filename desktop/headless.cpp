@@ -37,14 +37,14 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    static void frames(long long n) {
-        for (long long i = 0; i < n; ++i) Session::step();
+    void frames(long long n) {
+        for (long long i = 0; i < n; ++i) session_.frame();
     }
-    static void touch(Phase phase, float x, float y) {
+    void touch(Phase phase, float x, float y) {
         Director::instance().queueTouch(phase, {x, y});
-        Session::step();
+        session_.frame();
     }
-    static void tap(float x, float y) {
+    void tap(float x, float y) {
         touch(Phase::Began, x, y);
         touch(Phase::Ended, x, y);
     }
@@ -105,7 +105,7 @@ private:
     bool on(const script::KeyBack&) {
         Director::instance().queueKey(engine::KeyCode::Back, true);
         Director::instance().queueKey(engine::KeyCode::Back, false);
-        Session::step();
+        session_.frame();
         return true;
     }
     bool on(const script::Native& c) {
@@ -152,6 +152,10 @@ private:
                 break;
             case script::DumpWhat::State:
                 out.rawLine(GameStateJson());
+                break;
+            case script::DumpWhat::Frames:
+                out.rawLine(
+                    FrameStatsJson(session_.frameStats().summary(), session_.drawsEveryFrame()));
                 break;
         }
         return true;

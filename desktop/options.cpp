@@ -78,6 +78,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const char* lan
             o.headless = true;
         } else if (name == "--fresh" && noValue()) {
             o.fresh = true;
+        } else if (name == "--draw-every-frame" && noValue()) {
+            o.drawEveryFrame = true;
         } else if ((name == "--help" || name == "-h") && noValue()) {
             o.help = true;
         } else if (name == "--version" && noValue()) {
@@ -103,7 +105,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const char* lan
             if (!parseSeed(v, o.seed))
                 return fail("--seed: \"" + v + "\" is not a whole number from 0 to 4294967295");
         } else if (hasInline && (name == "--headless" || name == "--fresh" || name == "--help" ||
-                                 name == "--version")) {
+                                 name == "--version" || name == "--draw-every-frame")) {
             return fail(name + " takes no value");
         } else {
             return fail("unknown option \"" + flag + "\"");
@@ -121,6 +123,7 @@ std::string UsageText(const std::string& program) {
            "  --log FILE              write the event log to FILE, - for standard output\n"
            "  --store PATH            the persisted key-value store file\n"
            "  --fresh                 start from an empty store\n"
+           "  --draw-every-frame      headless: draw every frame, as the window does\n"
            "  --assets DIR            a folder of real art laid over the built-in pack\n"
            "  --device-language CODE  the device language (ISO 639-1), default from LANG\n"
            "  --seed N                seed of every random choice (default 1)\n"

@@ -18,6 +18,8 @@ struct Options {
     // Empty: the per-user default file.
     std::string store;
     bool fresh = false;
+    // Headless: draw every frame as the window does, not only for screenshots.
+    bool drawEveryFrame = false;
     std::string assets;
     std::string deviceLanguage;
     uint32_t seed = 1;

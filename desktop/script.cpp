@@ -213,7 +213,8 @@ Parsed ParseLine(const std::string& line) {
         if (n == 2 && w[1] == "tree") return ok(Dump{DumpWhat::Tree});
         if (n == 2 && w[1] == "store") return ok(Dump{DumpWhat::Store});
         if (n == 2 && w[1] == "state") return ok(Dump{DumpWhat::State});
-        return error("usage: dump tree | dump store | dump state");
+        if (n == 2 && w[1] == "frames") return ok(Dump{DumpWhat::Frames});
+        return error("usage: dump tree | dump store | dump state | dump frames");
     }
     if (verb == "expect") {
         std::string what = n >= 2 ? w[1] : "";

@@ -9,7 +9,7 @@
 namespace script {
 
 enum class TouchPhase { Down, Move, Up, Cancel };
-enum class DumpWhat { Tree, Store, State };
+enum class DumpWhat { Tree, Store, State, Frames };
 
 struct Frames {
     long long count;

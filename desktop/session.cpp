@@ -1,6 +1,7 @@
 // Start-up and shutdown of a run.
 #include "desktop/session.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/render_pixman.h"
 #include "engine/store.h"
+#include "engine/texture.h"
 #include "host/desktop_host.h"
 #include "scenes/Levels.h"
 #ifdef DUSKFELL_WITH_SDL
@@ -130,6 +132,7 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
     director.setFrameHook([] {
         if (Host* h = Host::current()) h->frame(engine::Director::instance().totalTime());
     });
+    drawEveryFrame_ = options.drawEveryFrame;
     started_ = true;
     GameApplication* app = ApplicationEntryPoint(GameScreens());
     app->applicationDidFinishLaunching();
@@ -144,6 +147,21 @@ engine::PixmanRenderer& Session::renderer() {
 
 void Session::step() {
     engine::Director::instance().mainLoop(kFrameSeconds);
+}
+
+void Session::frame() {
+    using Clock = std::chrono::steady_clock;
+    auto& director = engine::Director::instance();
+    double decoded = engine::TextureCache::mainThreadDecodeSeconds();
+    auto start = Clock::now();
+    step();
+    if (drawEveryFrame_) renderer().renderFrame();
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    engine::Scene* shown = director.getRunningScene();
+    engine::Scene* incoming = director.getIncomingScene();
+    stats_.add(seconds, engine::TextureCache::mainThreadDecodeSeconds() - decoded,
+               director.totalTime(), shown ? shown->className() : std::string(),
+               incoming ? incoming->className() : std::string());
 }
 
 Session::Session() = default;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "desktop/options.h"
+#include "engine/frame_stats.h"
 
 class DesktopHost;
 namespace engine {
@@ -62,6 +63,10 @@ public:
     // Advances one frame of exactly 1/60 s; the host sees the director's time after it.
     static void step();
     static constexpr double kFrameSeconds = 1.0 / 60;
+    // The headless driver's frame: a step, drawn too with --draw-every-frame, and timed.
+    void frame();
+    const engine::FrameStats& frameStats() const { return stats_; }
+    bool drawsEveryFrame() const { return drawEveryFrame_; }
 
     LogOutput& log() { return log_; }
     DesktopHost* host() const { return host_; }
@@ -72,5 +77,7 @@ private:
     LogOutput log_;
     std::unique_ptr<engine::PixmanRenderer> renderer_;
     DesktopHost* host_ = nullptr;
+    engine::FrameStats stats_;
+    bool drawEveryFrame_ = false;
     bool started_ = false;
 };

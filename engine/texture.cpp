@@ -12,6 +12,8 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include <chrono>
+
 #include "engine/files.h"
 #include "engine/log.h"
 
@@ -54,9 +56,19 @@ std::shared_ptr<Texture> Texture::fromPixels(std::string name, int w, int h,
     return t;
 }
 
+namespace {
+// Pictures are decoded on the main thread only (on first draw), so a plain counter will do.
+double gDecodeSeconds = 0;
+}  // namespace
+
+double TextureCache::mainThreadDecodeSeconds() {
+    return gDecodeSeconds;
+}
+
 const std::vector<uint32_t>& Texture::pixels() const {
     if (decoded_) return pixels_;
     decoded_ = true;
+    auto start = std::chrono::steady_clock::now();
     int w = 0, h = 0, n = 0;
     unsigned char* data = path_.empty() ? nullptr : stbi_load(path_.c_str(), &w, &h, &n, 4);
     if (data && w == width_ && h == height_) {
@@ -66,6 +78,8 @@ const std::vector<uint32_t>& Texture::pixels() const {
         pixels_.assign(size_t(width_) * size_t(height_), 0xffff00ffu);
     }
     if (data) stbi_image_free(data);
+    gDecodeSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return pixels_;
 }
 

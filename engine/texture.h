@@ -52,6 +52,8 @@ public:
     // Decodes a PNG or JPEG held in memory; null when it is not a picture.
     static std::shared_ptr<Texture> decode(const std::string& name, const std::string& bytes);
     void clear();
+    // Seconds the main thread has spent decoding pictures since the start.
+    static double mainThreadDecodeSeconds();
 
 private:
     std::mutex mutex_;

@@ -10,6 +10,7 @@
 #   TABLE    (bad-lines, expect-failures) the table of cases
 #   ARGS     (flags) the arguments, separated by |
 #   EXIT     (flags) the exit code wanted
+#   DRAWN    (dumps) true when the run draws every frame (EXTRA has --draw-every-frame)
 #   STDOUT, STDERR   (flags) text each must contain; NO_STDERR_TEXT text stderr must not contain
 cmake_minimum_required(VERSION 3.25)
 
@@ -168,9 +169,12 @@ elseif(MODE STREQUAL "dumps")
   string(REPLACE "\n" ";" lines "${out}")
   set(tree_fields depth kind class picture text tag z visible opacity x y wx wy sx sy rot box
                   running_actions)
+  set(frame_fields frames drawn median_ms p99_ms worst_ms worst_t worst_scene worst_incoming
+                   worst_decode_ms decode_ms)
   set(tree 0)
   set(store 0)
   set(state 0)
+  set(frames 0)
   foreach(line IN LISTS lines)
     if(line STREQUAL "" OR line MATCHES "^t=[0-9]+\\.[0-9][0-9][0-9] ")
       continue()
@@ -182,7 +186,29 @@ elseif(MODE STREQUAL "dumps")
     endif()
     string(JSON depth ERROR_VARIABLE no_depth GET "${line}" depth)
     string(JSON key ERROR_VARIABLE no_key GET "${line}" key)
-    if(NOT no_depth)
+    string(JSON median ERROR_VARIABLE no_median GET "${line}" median_ms)
+    if(NOT no_median)
+      # dumps.qa dumps its frames after one frame of the main screen.
+      math(EXPR frames "${frames} + 1")
+      foreach(field IN LISTS frame_fields)
+        string(JSON t ERROR_VARIABLE missing TYPE "${line}" ${field})
+        if(missing)
+          fail_case("frames line without ${field}: ${line}")
+        endif()
+      endforeach()
+      string(JSON count GET "${line}" frames)
+      string(JSON drawn GET "${line}" drawn)
+      # CMake reads JSON booleans as ON and OFF.
+      if(drawn)
+        set(drawn true)
+      else()
+        set(drawn false)
+      endif()
+      string(JSON scene GET "${line}" worst_scene)
+      if(NOT count EQUAL 1 OR NOT scene STREQUAL "Mainscreen" OR NOT drawn STREQUAL DRAWN)
+        fail_case("frames line not of one main-screen frame (drawn ${DRAWN}): ${line}")
+      endif()
+    elseif(NOT no_depth)
       math(EXPR tree "${tree} + 1")
       foreach(field IN LISTS tree_fields)
         string(JSON t ERROR_VARIABLE missing TYPE "${line}" ${field})
@@ -224,8 +250,9 @@ elseif(MODE STREQUAL "dumps")
   if(NOT signature STREQUAL "89504e470d0a1a0a")
     fail_case("screenshot shot.png is not a PNG (${signature})")
   endif()
-  if(tree LESS 2 OR store LESS 3 OR NOT state EQUAL 1)
-    fail_case("dumps incomplete: ${tree} tree lines, ${store} store lines, ${state} state lines")
+  if(tree LESS 2 OR store LESS 3 OR NOT state EQUAL 1 OR NOT frames EQUAL 1)
+    fail_case("dumps incomplete: ${tree} tree lines, ${store} store lines, ${state} state lines, "
+              "${frames} frames lines")
   endif()
 
 else()

@@ -36,6 +36,28 @@ TEST(DumpJson, NumbersAreShortestAndNeverInvalid) {
     EXPECT_EQ(JsonNumber(std::numeric_limits<float>::infinity()), "null");
 }
 
+TEST(DumpJson, FramesLine) {
+    EXPECT_EQ(FrameStatsJson({}, false),
+              "{\"frames\":0,\"drawn\":false,\"median_ms\":0.000,\"p99_ms\":0.000,"
+              "\"worst_ms\":0.000,\"worst_t\":0.000,\"worst_scene\":null,"
+              "\"worst_incoming\":null,\"worst_decode_ms\":0.000,\"decode_ms\":0.000}");
+    engine::FrameStats::Summary s;
+    s.frames = 3;
+    s.medianMs = 0.4126;
+    s.p99Ms = 2;
+    s.worstMs = 21.5;
+    s.worstTime = 0.18333;
+    s.worstScene = "Mainscreen";
+    s.worstIncoming = "LevelScreen";
+    s.worstDecodeMs = 20.25;
+    s.decodeMs = 60;
+    EXPECT_EQ(FrameStatsJson(s, true),
+              "{\"frames\":3,\"drawn\":true,\"median_ms\":0.413,\"p99_ms\":2.000,"
+              "\"worst_ms\":21.500,\"worst_t\":0.183,\"worst_scene\":\"Mainscreen\","
+              "\"worst_incoming\":\"LevelScreen\",\"worst_decode_ms\":20.250,"
+              "\"decode_ms\":60.000}");
+}
+
 TEST(Options, LanguageFromLocale) {
     struct Case {
         const char* locale;
@@ -61,6 +83,8 @@ TEST(Options, FlagsAndDefaults) {
     EXPECT_EQ(p.options->store, "s.db");
     EXPECT_EQ(p.options->deviceLanguage, "nl");
     EXPECT_FALSE(p.options->fresh);
+    EXPECT_FALSE(p.options->drawEveryFrame);
+    EXPECT_TRUE(ParseOptions({"--draw-every-frame"}, nullptr).options->drawEveryFrame);
 
     ParsedOptions defaults = ParseOptions({}, nullptr);
     ASSERT_TRUE(defaults.options);
