@@ -39,7 +39,18 @@ void EventLog::write(std::string_view category, std::string_view details) {
     line.append(category);
     if (!details.empty()) {
         line.push_back(' ');
-        line.append(details);
+        // One line an event, whatever the text carries (a damaged file's key, SQLite's
+        // multi-line report): control characters are written as \xNN.
+        for (char c : details) {
+            auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && byte != 0x7f) {
+                line.push_back(c);
+                continue;
+            }
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            line.append(escaped);
+        }
     }
     std::lock_guard lock(sinkMutex());
     if (sink()) {

@@ -1,14 +1,23 @@
 // The key-value store over SQLite: one table of (key, type, value), WAL journal and
-// synchronous=FULL so a flushed unlock survives a kill or a power cut. Files that cannot be
-// used are moved aside, never deleted, and the store then runs from defaults.
+// synchronous=FULL so a flushed unlock survives a kill or a power cut. Nothing of the player's
+// is ever deleted: a file that cannot be read is moved aside after its readable keys are
+// saved into a new one, a row that cannot be used is dropped after a copy of the file is set
+// aside, and a file that can be read but not written is played from memory while every flush
+// tries it again.
+//
+// Sections: files beside the store · reading a store · Impl · opening · the API.
 #include "engine/store.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -29,10 +38,14 @@ constexpr int kApplicationId = 0x44534b46;  // "DSKF"
 constexpr int kBusyTimeoutMs = 2000;
 // The files SQLite keeps beside a database; they belong to it and move with it.
 const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
+// A warning names at most this many bad rows; the copy aside holds them all.
+constexpr size_t kBadRowsNamed = 3;
+// SQLite's integrity report can run to pages; the warning carries its start.
+constexpr size_t kReasonLength = 120;
 
 enum class OpenResult {
     Ok,
-    Unusable,    // the file is there but is not a store of ours: move it aside
+    Unusable,    // the file is there but is not a store of ours, or cannot be used in place
     Busy,        // the file is held by someone else or memory ran out: leave it alone
     CannotOpen,  // no file was there and none could be made
 };
@@ -41,6 +54,8 @@ struct Value {
     KeyValueStore::Type type;
     int value;
 };
+
+// ---- files beside the store
 
 bool exists(const fs::path& p) {
     std::error_code ec;
@@ -55,34 +70,126 @@ bool anyFileExists(const std::string& path) {
     return false;
 }
 
-// Renames the file and its companions to PATH.<tag>-N, the first N that names nothing yet,
-// keeping the companions' suffixes so the moved set still opens as one database. The
-// companions go first and the main file last; if any rename fails the ones done are undone,
-// so a journal is never left beside a file it does not belong to.
-bool moveAside(const std::string& path, const char* tag, std::string& dest, std::string& error) {
+std::string folderOf(const std::string& path) {
+    std::string folder = fs::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+// Whether the store's file and its folder (where SQLite makes the journal) may be written.
+// Asked with the effective rights, the ones every write will be made with.
+bool mayAccess(const std::string& path, int mode) {
+    return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+// Whether the store's file and its folder (where SQLite makes the journal) may be written.
+bool placeWritable(const std::string& path) {
+    return mayAccess(path, W_OK) && mayAccess(folderOf(path), W_OK);
+}
+
+// PATH.<tag>-N for the first N whose set of names is all free.
+bool freeName(const std::string& path, const char* tag, std::string& dest) {
     for (int n = 1; n < 100000; ++n) {
         std::string candidate = path + "." + tag + "-" + std::to_string(n);
         if (anyFileExists(candidate)) continue;
-        std::vector<std::pair<std::string, std::string>> moves;
-        for (const char* suffix : kCompanions) {
-            if (exists(path + suffix)) moves.emplace_back(path + suffix, candidate + suffix);
-        }
-        if (exists(path)) moves.emplace_back(path, candidate);
-        for (size_t i = 0; i < moves.size(); ++i) {
-            std::error_code ec;
-            fs::rename(moves[i].first, moves[i].second, ec);
-            if (ec) {
-                error = "moving " + moves[i].first + ": " + ec.message();
-                while (i-- > 0) fs::rename(moves[i].second, moves[i].first, ec);
-                return false;
-            }
-        }
         dest = candidate;
         return true;
     }
-    error = "no free name beside it";
     return false;
 }
+
+// Renames `moves` in order; if one fails the ones done are undone, so a journal is never left
+// beside a file it does not belong to.
+bool renameAll(const std::vector<std::pair<std::string, std::string>>& moves, std::string& error) {
+    for (size_t i = 0; i < moves.size(); ++i) {
+        std::error_code ec;
+        fs::rename(moves[i].first, moves[i].second, ec);
+        if (ec) {
+            error = "moving " + moves[i].first + ": " + ec.message();
+            while (i-- > 0) fs::rename(moves[i].second, moves[i].first, ec);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Renames the file and its companions to PATH.<tag>-N, keeping the companions' suffixes so
+// the moved set still opens as one database. The companions go first and the main file last.
+bool moveAside(const std::string& path, const char* tag, std::string& dest, std::string& error) {
+    if (!freeName(path, tag, dest)) {
+        error = "no free name beside it";
+        return false;
+    }
+    std::vector<std::pair<std::string, std::string>> moves;
+    for (const char* suffix : kCompanions) {
+        if (exists(path + suffix)) moves.emplace_back(path + suffix, dest + suffix);
+    }
+    if (exists(path)) moves.emplace_back(path, dest);
+    return renameAll(moves, error);
+}
+
+// Copies the file and the companions in `suffixes` to `dest`, each under its own suffix.
+bool copySet(const std::string& path, const std::string& dest,
+             const std::vector<const char*>& suffixes, std::string& error) {
+    for (const char* suffix : suffixes) {
+        std::string from = path + suffix;
+        if (*suffix && !exists(from)) continue;
+        std::error_code ec;
+        fs::copy_file(from, dest + suffix, ec);
+        if (ec) {
+            error = "copying " + from + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Copies the file and its companions to PATH.<tag>-N, leaving them where they are.
+bool copyAside(const std::string& path, const char* tag, std::string& dest, std::string& error) {
+    if (!freeName(path, tag, dest)) {
+        error = "no free name beside it";
+        return false;
+    }
+    return copySet(path, dest, {"", "-wal", "-shm", "-journal"}, error);
+}
+
+uintmax_t sizeOf(const std::string& path) {
+    std::error_code ec;
+    uintmax_t size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// A journal SQLite would replay: one whose first bytes are the WAL's magic number.
+bool walLooksValid(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char magic[4] = {};
+    in.read(reinterpret_cast<char*>(magic), 4);
+    return in && magic[0] == 0x37 && magic[1] == 0x7f && magic[2] == 0x06 &&
+           (magic[3] == 0x82 || magic[3] == 0x83);
+}
+
+// A private folder for copies that are read instead of the player's files; removed with its
+// scope (it holds only our own copies).
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "duskfell-store-XXXXXX").string();
+        if (!ec && mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    bool ok() const { return !path_.empty(); }
+    std::string file() const { return path_ + "/store.sqlite"; }
+
+private:
+    std::string path_;
+};
+
+// ---- reading a store
 
 OpenResult classify(int rc, bool existed) {
     switch (rc & 0xff) {
@@ -119,6 +226,230 @@ std::string formatValue(KeyValueStore::Type type, int value) {
     return std::to_string(value);
 }
 
+// What a read of a store's table found. Rows read before a read broke off are kept, so a
+// damaged file still gives up every key it can.
+struct Loaded {
+    int tables = 0;
+    std::map<std::string, Value> good;
+    std::vector<std::string> badRows;  // what is wrong with each, for the warning
+    std::vector<std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>> badKeys;
+    std::string badRowsCopy;  // where the file was copied before they were dropped
+    std::string badRowsCopyError;
+};
+
+// A connection to one file and the checks that tell a whole store of ours.
+class Reader {
+public:
+    Reader(sqlite3* db, bool existed) : db_(db), existed_(existed) {}
+
+    // Checks the schema and reads every row into `out`. Nothing is written.
+    OpenResult read(Loaded& out, std::string& reason) {
+        {
+            // Reading the schema is the first touch of the file: garbage shows up here.
+            Statement count(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+            if (!count.ok()) return fail(count.prepareCode(), reason);
+            int rc = sqlite3_step(count.get());
+            if (rc != SQLITE_ROW) return fail(rc, reason);
+            out.tables = sqlite3_column_int(count.get(), 0);
+        }
+        if (out.tables == 0) return OpenResult::Ok;
+        OpenResult checked = checkSchema(reason);
+        if (checked != OpenResult::Ok) return checked;
+        return readRows(out, reason);
+    }
+
+    // Reads whatever rows can be read, checks or no checks, for a file about to be set aside.
+    void salvage(Loaded& out) {
+        std::string ignored;
+        readRows(out, ignored);
+    }
+
+private:
+    OpenResult fail(int rc, std::string& reason) {
+        reason = sqlite3_errmsg(db_);
+        return classify(rc, existed_);
+    }
+    static OpenResult rejected(const std::string& why, std::string& reason) {
+        reason = why;
+        return OpenResult::Unusable;
+    }
+
+    OpenResult checkSchema(std::string& reason) {
+        Statement appId(db_, "PRAGMA application_id");
+        if (!appId.ok()) return fail(appId.prepareCode(), reason);
+        int rc = sqlite3_step(appId.get());
+        if (rc != SQLITE_ROW) return fail(rc, reason);
+        int id = sqlite3_column_int(appId.get(), 0);
+        if (id != kApplicationId && id != 0)
+            return rejected("it belongs to another program", reason);
+
+        Statement info(db_, "PRAGMA table_info(entries)");
+        if (!info.ok()) return fail(info.prepareCode(), reason);
+        std::map<std::string, int> columns;  // name to primary-key position
+        while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+            const unsigned char* name = sqlite3_column_text(info.get(), 1);
+            if (name)
+                columns[reinterpret_cast<const char*>(name)] = sqlite3_column_int(info.get(), 5);
+        }
+        if (rc != SQLITE_DONE) return fail(rc, reason);
+        std::map<std::string, int> expected{{"key", 1}, {"type", 0}, {"value", 0}};
+        if (columns != expected) return rejected("it does not hold the store's table", reason);
+
+        Statement check(db_, "PRAGMA quick_check");
+        if (!check.ok()) return fail(check.prepareCode(), reason);
+        rc = sqlite3_step(check.get());
+        if (rc != SQLITE_ROW) return fail(rc, reason);
+        const unsigned char* verdict = sqlite3_column_text(check.get(), 0);
+        std::string text = verdict ? reinterpret_cast<const char*>(verdict) : "";
+        if (text.size() > kReasonLength) text = text.substr(0, kReasonLength) + "...";
+        if (text != "ok") return rejected("integrity check failed: " + text, reason);
+        return OpenResult::Ok;
+    }
+
+    // A row no writer of ours makes (a boolean 7, a key that is not text) is set apart in
+    // `out.badRows`; the good rows are kept whatever the others hold.
+    OpenResult readRows(Loaded& out, std::string& reason) {
+        Statement rows(db_, "SELECT key, type, value FROM entries");
+        if (!rows.ok()) return fail(rows.prepareCode(), reason);
+        int rc;
+        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+            sqlite3_stmt* s = rows.get();
+            bool keyOk = sqlite3_column_type(s, 0) == SQLITE_TEXT;
+            std::string key =
+                keyOk ? std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                                    static_cast<size_t>(sqlite3_column_bytes(s, 0)))
+                      : std::string();
+            std::string shown =
+                key.size() > kReasonLength ? key.substr(0, kReasonLength) + "..." : key;
+            std::string problem;
+            if (!keyOk) {
+                problem = "a key that is not text";
+            } else if (sqlite3_column_type(s, 1) != SQLITE_INTEGER ||
+                       sqlite3_column_type(s, 2) != SQLITE_INTEGER) {
+                problem = "key " + shown + " holds something other than a number";
+            } else {
+                sqlite3_int64 type = sqlite3_column_int64(s, 1);
+                sqlite3_int64 value = sqlite3_column_int64(s, 2);
+                bool typeOk = type == 0 || (type == 1 && (value == 0 || value == 1));
+                bool rangeOk = value >= std::numeric_limits<int>::min() &&
+                               value <= std::numeric_limits<int>::max();
+                if (typeOk && rangeOk) {
+                    out.good[key] = Value{
+                        type == 1 ? KeyValueStore::Type::Boolean : KeyValueStore::Type::Integer,
+                        static_cast<int>(value)};
+                    continue;
+                }
+                problem = "key " + shown + " holds " + std::to_string(value) +
+                          (type == 1   ? " as a boolean"
+                           : type == 0 ? ""
+                                       : " of an unknown type");
+            }
+            out.badRows.push_back(problem);
+            out.badKeys.emplace_back(sqlite3_value_dup(sqlite3_column_value(s, 0)),
+                                     sqlite3_value_free);
+        }
+        if (rc != SQLITE_DONE) return fail(rc, reason);
+        return OpenResult::Ok;
+    }
+
+    sqlite3* db_;
+    bool existed_;
+};
+
+// Opens `path` for reading and writing without making it.
+int openExisting(const std::string& path, sqlite3** db) {
+    int rc =
+        sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (*db) sqlite3_extended_result_codes(*db, 1);
+    return rc;
+}
+
+// SQLite refuses a file shorter than its header says. Filled up to that length with zeros,
+// the pages still there read again and only the lost ones read as damaged.
+void padToHeaderLength(const std::string& file) {
+    constexpr uintmax_t kLargest = 64u << 20;  // far beyond any store; a broken header lies
+    unsigned char header[32] = {};
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(header), sizeof(header));
+    if (!in || std::memcmp(header, "SQLite format 3", 16) != 0) return;
+    uintmax_t pageSize = (header[16] << 8) | header[17];
+    if (pageSize == 1) pageSize = 65536;
+    uintmax_t pages =
+        (uintmax_t{header[28]} << 24) | (header[29] << 16) | (header[30] << 8) | header[31];
+    uintmax_t length = pageSize * pages;
+    if (length > sizeOf(file) && length <= kLargest) {
+        std::error_code ec;
+        fs::resize_file(file, length, ec);
+    }
+}
+
+// Opens an existing file and reads it as a store; with `salvage`, whatever rows can be read
+// are kept even when the checks fail.
+OpenResult readFile(const std::string& file, Loaded& out, std::string& reason, bool salvage) {
+    sqlite3* db = nullptr;
+    int rc = openExisting(file, &db);
+    OpenResult result;
+    if (rc != SQLITE_OK) {
+        reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        result = OpenResult::Unusable;
+    } else {
+        Reader reader(db, true);
+        result = reader.read(out, reason);
+        if (result != OpenResult::Ok && salvage) {
+            out = Loaded{};
+            reader.salvage(out);
+        }
+    }
+    sqlite3_close_v2(db);
+    return result;
+}
+
+// Reads the store from a private copy of its file (and of its journal when `withJournal`),
+// so a file that may not be written, or is about to be set aside, is read without touching
+// it. Unusable: the file itself cannot be read. CannotOpen: no copy could be made.
+OpenResult readCopy(const std::string& path, bool withJournal, Loaded& out, std::string& reason,
+                    bool salvage = false) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || !mayAccess(path, R_OK)) {
+        reason = fs::is_directory(path, ec) ? "it is a folder" : "it cannot be read";
+        return OpenResult::Unusable;
+    }
+    ScratchFolder scratch;
+    std::string error;
+    std::vector<const char*> suffixes{""};
+    if (withJournal) suffixes.push_back("-wal");
+    if (!scratch.ok() || !copySet(path, scratch.file(), suffixes, error)) {
+        reason = "no private copy of it can be made" + (error.empty() ? "" : " (" + error + ")");
+        return OpenResult::CannotOpen;
+    }
+    OpenResult result = readFile(scratch.file(), out, reason, false);
+    if (result != OpenResult::Ok && salvage) {
+        out = Loaded{};
+        padToHeaderLength(scratch.file());
+        std::string ignored;
+        readFile(scratch.file(), out, ignored, true);
+    }
+    return result;
+}
+
+std::string badRowsText(const Loaded& loaded) {
+    std::string text = "dropped " + std::to_string(loaded.badRows.size()) + " bad row" +
+                       (loaded.badRows.size() == 1 ? "" : "s") + " (";
+    for (size_t i = 0; i < loaded.badRows.size() && i < kBadRowsNamed; ++i)
+        text += (i ? ", " : "") + loaded.badRows[i];
+    if (loaded.badRows.size() > kBadRowsNamed)
+        text += " and " + std::to_string(loaded.badRows.size() - kBadRowsNamed) + " more";
+    text += ")";
+    if (!loaded.badRowsCopy.empty()) text += "; a copy of the file is at " + loaded.badRowsCopy;
+    if (!loaded.badRowsCopyError.empty())
+        text += "; no copy of the file could be kept (" + loaded.badRowsCopyError + ")";
+    return text;
+}
+
+std::string keysText(size_t n) {
+    return std::to_string(n) + (n == 1 ? " key" : " keys");
+}
+
 }  // namespace
 
 struct KeyValueStore::Impl {
@@ -131,6 +462,12 @@ struct KeyValueStore::Impl {
     std::map<std::string, Value> values;
     std::set<std::string> dirty;
     sqlite3* db = nullptr;  // null: memory only; used only under writeMutex after open
+    // The file could not be written when it was opened: every flush tries it again, and on
+    // the first that works every key in memory is written.
+    bool retryOpen = false;
+    // A failure has been warned about and no flush has worked since: say it once, not at
+    // every flush of a child's play on a full disk.
+    bool failing = false;
 
     ~Impl() {
         if (db) sqlite3_close_v2(db);
@@ -152,9 +489,12 @@ struct KeyValueStore::Impl {
         return classify(rc, existed);
     }
 
-    // Opens the file at `path`, sets it up when new, checks that it is a whole store of
-    // ours and loads every key. On anything short of Ok the handle is closed again.
-    OpenResult tryOpen(const std::string& path, std::string& reason) {
+    // Opens the file at `path` in place, sets it up when new, checks that it is a whole store
+    // of ours and reads every key into `loaded`. Rows that cannot be used are dropped from the
+    // file after a copy of it is set aside (when `keepBadRowsCopy`). On anything short of Ok
+    // the handle is closed again.
+    OpenResult tryOpen(const std::string& path, Loaded& loaded, std::string& reason,
+                       bool keepBadRowsCopy = true) {
         std::error_code ec;
         fs::file_status status = fs::symlink_status(path, ec);
         bool existed = fs::exists(status);
@@ -174,26 +514,21 @@ struct KeyValueStore::Impl {
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
         // SQLite quietly opens a file it may not write read-only; every flush would then fail.
         if (sqlite3_db_readonly(db, "main") == 1) {
-            reason = "it cannot be written";
+            reason = "it is read-only";
             closeDb();
             return existed ? OpenResult::Unusable : OpenResult::CannotOpen;
         }
 
-        // Reading the schema is the first touch of the file: garbage shows up here. Everything
-        // is checked before the journal mode is set, since that rewrites the file's header and
-        // a file that is not ours must be moved aside exactly as it was.
-        int tables = 0;
-        {
-            Statement count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'");
-            if (!count.ok()) return fail(count.prepareCode(), existed, reason);
-            rc = sqlite3_step(count.get());
-            if (rc != SQLITE_ROW) return fail(rc, existed, reason);
-            tables = sqlite3_column_int(count.get(), 0);
+        // Everything is checked before the journal mode is set, since that rewrites the
+        // file's header and a file that is not ours must be moved aside exactly as it was.
+        OpenResult read = Reader(db, existed).read(loaded, reason);
+        if (read != OpenResult::Ok) {
+            closeDb();
+            return read;
         }
-        if (tables > 0) {
-            OpenResult checked = checkSchema(existed, reason);
-            if (checked == OpenResult::Ok) checked = load(existed, reason);
-            if (checked != OpenResult::Ok) return checked;
+        if (!loaded.badRows.empty() && keepBadRowsCopy &&
+            !copyAside(path, "corrupt", loaded.badRowsCopy, loaded.badRowsCopyError)) {
+            loaded.badRowsCopy.clear();
         }
         {
             Statement mode(db, "PRAGMA journal_mode = WAL");
@@ -209,89 +544,39 @@ struct KeyValueStore::Impl {
         }
         rc = exec("PRAGMA synchronous = FULL");
         if (rc != SQLITE_OK) return fail(rc, existed, reason);
-        if (tables > 0) {
-            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-            return OpenResult::Ok;
+        if (loaded.tables == 0) {
+            std::string setup =
+                "BEGIN IMMEDIATE;"
+                "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL,"
+                "                      value INTEGER NOT NULL);"
+                "PRAGMA application_id = " +
+                std::to_string(kApplicationId) + ";COMMIT;";
+            rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                exec("ROLLBACK");
+                return fail(rc, existed, reason);
+            }
         }
-
-        std::string setup =
-            "BEGIN IMMEDIATE;"
-            "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL,"
-            "                      value INTEGER NOT NULL);"
-            "PRAGMA application_id = " +
-            std::to_string(kApplicationId) + ";COMMIT;";
-        rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            exec("ROLLBACK");
-            return fail(rc, existed, reason);
-        }
+        dropBadRows(loaded);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         return OpenResult::Ok;
     }
 
-    OpenResult rejected(const std::string& why, std::string& reason) {
-        reason = why;
-        closeDb();
-        return OpenResult::Unusable;
-    }
-
-    OpenResult checkSchema(bool existed, std::string& reason) {
-        Statement appId(db, "PRAGMA application_id");
-        if (!appId.ok()) return fail(appId.prepareCode(), existed, reason);
-        int rc = sqlite3_step(appId.get());
-        if (rc != SQLITE_ROW) return fail(rc, existed, reason);
-        int id = sqlite3_column_int(appId.get(), 0);
-        if (id != kApplicationId && id != 0)
-            return rejected("it belongs to another program", reason);
-
-        Statement info(db, "PRAGMA table_info(entries)");
-        if (!info.ok()) return fail(info.prepareCode(), existed, reason);
-        std::map<std::string, int> columns;  // name to primary-key position
-        while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
-            const unsigned char* name = sqlite3_column_text(info.get(), 1);
-            if (name)
-                columns[reinterpret_cast<const char*>(name)] = sqlite3_column_int(info.get(), 5);
-        }
-        if (rc != SQLITE_DONE) return fail(rc, existed, reason);
-        std::map<std::string, int> expected{{"key", 1}, {"type", 0}, {"value", 0}};
-        if (columns != expected) return rejected("it does not hold the store's table", reason);
-
-        Statement check(db, "PRAGMA quick_check");
-        if (!check.ok()) return fail(check.prepareCode(), existed, reason);
-        rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW) return fail(rc, existed, reason);
-        const unsigned char* verdict = sqlite3_column_text(check.get(), 0);
-        std::string text = verdict ? reinterpret_cast<const char*>(verdict) : "";
-        if (text != "ok") return rejected("integrity check failed: " + text, reason);
-        return OpenResult::Ok;
-    }
-
-    OpenResult load(bool existed, std::string& reason) {
-        Statement rows(db, "SELECT key, type, value FROM entries");
-        if (!rows.ok()) return fail(rows.prepareCode(), existed, reason);
-        std::map<std::string, Value> loaded;
-        int rc;
-        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
-            sqlite3_stmt* s = rows.get();
-            if (sqlite3_column_type(s, 0) != SQLITE_TEXT ||
-                sqlite3_column_type(s, 1) != SQLITE_INTEGER ||
-                sqlite3_column_type(s, 2) != SQLITE_INTEGER) {
-                return rejected("a row of the wrong kind", reason);
+    // Deletes the rows that cannot be used; when that fails they stay in the file, unread.
+    void dropBadRows(const Loaded& loaded) {
+        if (loaded.badKeys.empty() || loaded.badRowsCopy.empty()) return;
+        if (exec("BEGIN IMMEDIATE") != SQLITE_OK) return;
+        bool ok = true;
+        {
+            Statement drop(db, "DELETE FROM entries WHERE key IS ?");
+            ok = drop.ok();
+            for (size_t i = 0; ok && i < loaded.badKeys.size(); ++i) {
+                sqlite3_bind_value(drop.get(), 1, loaded.badKeys[i].get());
+                ok = sqlite3_step(drop.get()) == SQLITE_DONE;
+                sqlite3_reset(drop.get());
             }
-            std::string key(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                            static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-            sqlite3_int64 type = sqlite3_column_int64(s, 1);
-            sqlite3_int64 value = sqlite3_column_int64(s, 2);
-            bool typeOk = type == 0 || (type == 1 && (value == 0 || value == 1));
-            bool rangeOk = value >= std::numeric_limits<int>::min() &&
-                           value <= std::numeric_limits<int>::max();
-            if (!typeOk || !rangeOk) return rejected("key " + key + " holds a bad value", reason);
-            loaded[key] = Value{type == 1 ? Type::Boolean : Type::Integer, static_cast<int>(value)};
         }
-        if (rc != SQLITE_DONE) return fail(rc, existed, reason);
-        std::lock_guard lock(dataMutex);
-        values = std::move(loaded);
-        return OpenResult::Ok;
+        if (!ok || exec("COMMIT") != SQLITE_OK) exec("ROLLBACK");
     }
 
     // Writes every dirty key in one transaction; on failure nothing is committed.
@@ -324,8 +609,22 @@ struct KeyValueStore::Impl {
         return ok;
     }
 
-    // Caller holds writeMutex. Returns false, with a warn line, when the commit failed.
+    // The file could not be written before: try it again in place, and once it can be, every
+    // key in memory goes into it (the file may have been replaced meanwhile).
+    bool reopen(const std::string& path) {
+        Loaded ignored;
+        std::string reason;
+        if (tryOpen(path, ignored, reason, false) != OpenResult::Ok) return false;
+        retryOpen = false;
+        std::lock_guard lock(dataMutex);
+        for (const auto& [key, v] : values) dirty.insert(key);
+        return true;
+    }
+
+    // Caller holds writeMutex. Returns false when nothing could be committed; the first
+    // failure after a working flush says so in a warn line, later ones stay quiet.
     bool flushLocked(const std::string& path) {
+        if (!db && retryOpen && !reopen(path)) return false;
         if (!db) {
             std::lock_guard lock(dataMutex);
             dirty.clear();
@@ -339,10 +638,15 @@ struct KeyValueStore::Impl {
         if (pending.empty()) return true;
         std::string error;
         if (!commit(pending, error)) {
-            EventLog::warn("store: flush to " + path + " failed (" + error + "); " +
-                           std::to_string(pending.size()) + " writes kept for the next flush");
+            if (!failing) {
+                EventLog::warn("store: flush to " + path + " failed (" + error + "); " +
+                               std::to_string(pending.size()) +
+                               " writes kept in memory, and every flush tries again");
+            }
+            failing = true;
             return false;
         }
+        failing = false;
         std::lock_guard lock(dataMutex);
         dirty.clear();  // writers are held off by writeMutex, so nothing new is in it
         return true;
@@ -365,6 +669,69 @@ struct KeyValueStore::Impl {
         value = it->second.value;
         return true;
     }
+
+    void adopt(std::map<std::string, Value> keys) {
+        std::lock_guard lock(dataMutex);
+        values = std::move(keys);
+    }
+
+    // Plays on from memory and tries the file again at every flush; the caller's warning is
+    // the one this failure gets.
+    void keepInMemory(std::map<std::string, Value> keys) {
+        adopt(std::move(keys));
+        retryOpen = true;
+        failing = true;
+    }
+
+    // A journal left by a kill is replayed on opening. One that is not this file's (another
+    // store's, or garbage) would replace the file's keys with a stranger's, or break it: when
+    // the file read alone holds keys the file read with its journal lacks, the journal is
+    // moved aside beside a copy of the file, and the file is read alone. Returns the warning,
+    // or nothing when the journal belongs.
+    static std::string setAsideStrayJournal(const std::string& path) {
+        std::string wal = path + "-wal";
+        std::error_code ec;
+        if (sizeOf(wal) == 0 || !fs::is_regular_file(path, ec)) return "";
+        Loaded alone;
+        std::string reason;
+        if (readCopy(path, false, alone, reason) != OpenResult::Ok || alone.good.empty()) return "";
+        std::string why;
+        if (!walLooksValid(wal)) {
+            why = "it is not a journal";
+        } else {
+            Loaded both;
+            OpenResult read = readCopy(path, true, both, reason);
+            if (read == OpenResult::CannotOpen) return "";  // no copy to judge by
+            if (read != OpenResult::Ok) {
+                why = "with it the file does not read: " + reason;
+            } else {
+                size_t lost = 0;
+                for (const auto& entry : alone.good) lost += both.good.count(entry.first) == 0;
+                // Bad rows count as present: a key the journal changed into a bad row is ours.
+                if (lost > both.badRows.size())
+                    why = "it drops " + keysText(lost) + " of the file's";
+            }
+        }
+        if (why.empty()) return "";
+        std::string dest, error;
+        std::vector<std::pair<std::string, std::string>> moves{{wal, ""}, {path + "-shm", ""}};
+        if (!freeName(path, "corrupt", dest) || !copySet(path, dest, {""}, error)) {
+            return "store: " + wal + " does not belong to " + path + " (" + why +
+                   ") and cannot be set aside (" + (error.empty() ? "no free name" : error) +
+                   "); reading the file with it";
+        }
+        moves[0].second = dest + "-wal";
+        moves[1].second = dest + "-shm";
+        if (!exists(moves[1].first)) moves.pop_back();
+        if (!renameAll(moves, error)) {
+            return "store: " + wal + " does not belong to " + path + " (" + why +
+                   ") and cannot be moved aside (" + error + "); a copy of the file is at " + dest +
+                   "; reading the file with it";
+        }
+        return "store: " + wal + " does not belong to " + path + " (" + why + "); moved it to " +
+               dest + "-wal beside a copy of the file at " + dest + ", and kept the file's " +
+               keysText(alone.good.size());
+    }
 };
 
 KeyValueStore::KeyValueStore() : impl_(std::make_unique<Impl>()) {}
@@ -376,20 +743,23 @@ KeyValueStore::~KeyValueStore() {
         std::lock_guard dataLock(impl_->dataMutex);
         pending = !impl_->dirty.empty();
     }
-    if (pending && impl_->db && impl_->flushLocked(path_)) EventLog::write("store", "flush");
+    if (pending && (impl_->db || impl_->retryOpen) && impl_->flushLocked(path_))
+        EventLog::write("store", "flush");
 }
 
 std::unique_ptr<KeyValueStore> KeyValueStore::inMemory() {
     return std::unique_ptr<KeyValueStore>(new KeyValueStore());
 }
 
+// ---- opening
+
 std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path, bool fresh) {
     std::unique_ptr<KeyValueStore> store(new KeyValueStore());
     store->path_ = path;
     Impl& impl = *store->impl_;
-    const std::string memoryOnly = "; keeping keys in memory only";
+    const std::string retrying = "; keeping keys in memory and trying again at every flush";
     if (path.empty()) {
-        EventLog::warn("store: no file given" + memoryOnly);
+        EventLog::warn("store: no file given; keeping keys in memory only");
         return store;
     }
 
@@ -399,7 +769,8 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path, bool
         fs::create_directories(folder, ec);
         if (ec) {
             EventLog::warn("store: cannot make the folder " + folder.string() + " (" +
-                           ec.message() + ")" + memoryOnly);
+                           ec.message() + ")" + retrying);
+            impl.keepInMemory({});
             return store;
         }
     }
@@ -408,41 +779,97 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path, bool
     if (fresh && anyFileExists(path)) {
         if (!moveAside(path, "fresh", dest, error)) {
             EventLog::warn("store: cannot move " + path + " aside for a fresh start (" + error +
-                           ")" + memoryOnly);
+                           "); keeping keys in memory only");
             return store;
         }
         EventLog::write("store", "fresh start: moved " + path + " aside to " + dest);
     }
 
+    // What this open did, said in one warn line at the end.
+    std::vector<std::string> notes;
+    auto warn = [&](std::string text) {
+        if (!text.empty()) notes.push_back(std::move(text));
+        std::string line;
+        for (const std::string& note : notes) line += (line.empty() ? "" : "; ") + note;
+        if (!line.empty()) EventLog::warn(line);
+    };
+    std::string stray = Impl::setAsideStrayJournal(path);
+    if (!stray.empty()) notes.push_back(stray);
+    bool wasEmpty = fs::is_regular_file(fs::symlink_status(path)) && sizeOf(path) == 0 &&
+                    sizeOf(path + "-wal") == 0;
+
+    Loaded loaded;
     std::string reason;
-    OpenResult result = impl.tryOpen(path, reason);
-    if (result == OpenResult::Unusable) {
-        if (!moveAside(path, "corrupt", dest, error)) {
-            EventLog::warn("store: " + path + " is unreadable (" + reason +
-                           ") and cannot be moved aside (" + error + ")" + memoryOnly);
-            return store;
-        }
-        EventLog::warn("store: " + path + " is unreadable (" + reason + "); moved it aside to " +
-                       dest + " and started from defaults");
+    OpenResult result = impl.tryOpen(path, loaded, reason);
+    if (result == OpenResult::Ok) {
+        size_t kept = loaded.good.size();
+        impl.adopt(std::move(loaded.good));
+        if (wasEmpty) notes.push_back("store: " + path + " was empty; started from defaults");
+        warn(loaded.badRows.empty()
+                 ? ""
+                 : "store: " + path + ": " + badRowsText(loaded) + ", kept " + keysText(kept));
+        return store;
+    }
+    if (result == OpenResult::Busy) {
+        warn("store: " + path + " cannot be used now (" + reason +
+             "); keeping keys in memory only");
+        return store;
+    }
+    if (!exists(path)) {
+        warn("store: cannot open " + path + " (" + reason + ")" + retrying);
+        impl.keepInMemory({});
+        return store;
+    }
+
+    // The file is there but cannot be used in place. Read a copy: a file that reads but may
+    // not be written is played from memory; one that does not read is set aside.
+    Loaded copy;
+    std::string copyReason;
+    OpenResult read = readCopy(path, true, copy, copyReason, true);
+    std::string bad = copy.badRows.empty() ? "" : "; " + badRowsText(copy);
+    if (read == OpenResult::Ok && !placeWritable(path)) {
+        warn("store: " + path + " cannot be written (" + reason + "); playing on with its " +
+             keysText(copy.good.size()) + " in memory and trying again at every flush" + bad);
+        impl.keepInMemory(std::move(copy.good));
+        return store;
+    }
+    if (read == OpenResult::CannotOpen) {
+        warn("store: " + path + " cannot be used (" + reason + ") and " + copyReason + retrying);
+        impl.keepInMemory({});
+        return store;
+    }
+    if (read != OpenResult::Ok) reason = copyReason;
+    size_t kept = copy.good.size();
+    std::string saved =
+        kept ? "kept its " + keysText(kept) + " that could be read" : "started from defaults";
+    if (!moveAside(path, "corrupt", dest, error)) {
+        warn("store: " + path + " is unreadable (" + reason + ") and cannot be moved aside (" +
+             error + "); " + (kept ? saved + " in memory" : "keeping keys in memory only") + bad);
+        impl.adopt(std::move(copy.good));
+        return store;
+    }
+    Loaded fresher;
+    std::string newReason;
+    std::string tail;
+    if (impl.tryOpen(path, fresher, newReason) == OpenResult::Ok) {
+        // The keys saved from the old file go into the new one at once.
+        std::lock_guard lock(impl.writeMutex);
+        impl.adopt(std::move(copy.good));
         {
-            std::lock_guard lock(impl.dataMutex);
-            impl.values.clear();  // a check after loading may have failed
+            std::lock_guard dataLock(impl.dataMutex);
+            for (const auto& entry : impl.values) impl.dirty.insert(entry.first);
         }
-        result = impl.tryOpen(path, reason);
+        impl.flushLocked(path);
+    } else {
+        tail = "; cannot open a new one (" + newReason + ")" + retrying;
+        impl.keepInMemory(std::move(copy.good));
     }
-    switch (result) {
-        case OpenResult::Ok:
-            break;
-        case OpenResult::Busy:
-            EventLog::warn("store: " + path + " cannot be used now (" + reason + ")" + memoryOnly);
-            break;
-        case OpenResult::Unusable:
-        case OpenResult::CannotOpen:
-            EventLog::warn("store: cannot open " + path + " (" + reason + ")" + memoryOnly);
-            break;
-    }
+    warn("store: " + path + " is unreadable (" + reason + "); moved it aside to " + dest + " and " +
+         saved + bad + tail);
     return store;
 }
+
+// ---- the API
 
 int KeyValueStore::getInteger(const std::string& key, int defaultValue) const {
     int value;

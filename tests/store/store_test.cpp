@@ -1,6 +1,6 @@
 // The key-value store against real files: values survive a reopen and a kill after a flush,
-// unusable files are moved aside whole with their companions, and reads stay safe while
-// another thread writes and flushes.
+// every kind of damaged store still starts and gives back what it can (the damaged-store
+// table), and reads stay safe while another thread writes and flushes.
 #include "engine/store.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -16,12 +17,16 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/log.h"
+#include "store/store_faults.h"
 
 namespace fs = std::filesystem;
 using engine::EventLog;
@@ -207,109 +212,318 @@ TEST_F(StoreTest, KillAfterFlushKeepsFlushedWritesOnly) {
     EXPECT_EQ(store->entries().size(), 3u);
 }
 
-struct BadFile {
-    const char* name;
-    std::function<void(const std::string& path)> make;
+// ---- the damaged-store table
+
+// Every key of a store as "key" → "int 3" / "bool 1".
+using Keys = std::map<std::string, std::string>;
+
+Keys keysOf(const KeyValueStore& store) {
+    Keys keys;
+    for (const auto& e : store.entries()) {
+        keys[e.key] =
+            (e.type == KeyValueStore::Type::Boolean ? "bool " : "int ") + std::to_string(e.value);
+    }
+    return keys;
+}
+
+// A good store as the game leaves it: the first-run keys and `locks` unlocked items.
+Keys writeGood(const std::string& path, int locks) {
+    auto store = KeyValueStore::open(path);
+    store->setInteger("temp", 1);
+    store->setInteger("PuzzleView_NO", 3);
+    store->setBool("Rate_Once", true);
+    for (int i = 0; i < locks; ++i) {
+        store->setBool("Girl_DressUp_Item_lock[" + std::to_string(i % 7 + 1) + "][" +
+                           std::to_string(i / 7 + 1) + "]",
+                       true);
+    }
+    store->flush();
+    Keys keys = keysOf(*store);
+    return keys;
+}
+
+// A store whose last writes were flushed by a process killed before it closed the file:
+// they live only in its -wal.
+Keys writeKilled(const std::string& path, const std::string& key) {
+    Keys keys = writeGood(path, 20);
+    pid_t child = fork();
+    if (child == 0) {
+        EventLog::setSink(nullptr);
+        auto store = KeyValueStore::open(path);
+        store->setInteger(key, 42);
+        store->setBool("Boy_DressUp_Item_lock[2][2]", true);
+        store->flush();
+        raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    keys[key] = "int 42";
+    keys["Boy_DressUp_Item_lock[2][2]"] = "bool 1";
+    return keys;
+}
+
+// Every file under `folder` that holds something of the player's, by name, with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string name = fs::relative(entry.path(), folder).string();
+        // An empty file has nothing to lose; the -shm index is rebuilt by every reader.
+        if (entry.is_regular_file() && entry.file_size() > 0 && !name.ends_with("-shm")) {
+            files[name] = readFile(entry.path());
+        }
+    }
+    return files;
+}
+
+void flipBits(const std::string& path, unsigned seed, int flips) {
+    std::string bytes = readFile(path);
+    std::mt19937 random(seed);
+    for (int i = 0; i < flips; ++i) {
+        size_t at = random() % bytes.size();
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
+    }
+    writeFile(path, bytes);
+}
+
+// What a damaged store must still give back after opening.
+enum class Kept {
+    All,   // every good key, with its value
+    Some,  // some of the good keys (a damaged file gives up what it can), nothing else
+    None,  // nothing was readable
+    Any,   // whatever the damage left (bit flips may change a value undetectably)
+};
+// How the place behaves while the game plays on it.
+enum class Place { Writable, ReadOnly, FullDisk };
+
+struct Damage {
+    std::string name;
+    // Makes the damaged files at `path` and returns the good keys they hold.
+    std::function<Keys(const std::string& path)> make;
+    const char* warn;  // a piece of the one warn line, or nullptr: nothing to say
+    Kept kept;
+    Place place = Place::Writable;
 };
 
-// Each bad file is moved aside untouched with its companions, named in one warn line, and
-// the store starts from defaults on a new file at the same path.
-TEST_F(StoreTest, UnusableFilesAreMovedAsideWithTheirCompanions) {
-    auto manyKeys = [](const std::string& path) {
-        auto s = KeyValueStore::open(path);
-        for (int i = 0; i < 400; ++i) {
-            s->setInteger("Girl_HandNail_Decoration_Item_lock[" + std::to_string(i) + "][1]", i);
-        }
-        s->flush();
-    };
-    const std::vector<BadFile> cases = {
-        {"garbage",
+std::vector<Damage> damages() {
+    std::vector<Damage> table = {
+        {"truncated to half",
+         [](const std::string& p) {
+             Keys keys = writeGood(p, 400);
+             fs::resize_file(p, fs::file_size(p) / 2);
+             return keys;
+         },
+         "is unreadable", Kept::Some},
+        {"truncated inside the header",
+         [](const std::string& p) {
+             Keys keys = writeGood(p, 40);
+             fs::resize_file(p, 40);
+             return keys;
+         },
+         "is unreadable", Kept::None},
+        {"random bytes with random companions",
          [](const std::string& p) {
              std::string bytes;
-             for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>(i * 37 + 11));
+             std::mt19937 random(7);
+             for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>(random()));
              writeFile(p, bytes);
-             writeFile(p + "-wal", "not a journal");
+             writeFile(p + "-wal", bytes.substr(100, 900));
              writeFile(p + "-shm", "not an index");
-         }},
-        {"truncated header",
-         [&](const std::string& p) {
-             manyKeys(p);
-             fs::resize_file(p, 40);
-         }},
-        {"truncated pages",
-         [&](const std::string& p) {
-             manyKeys(p);
-             fs::resize_file(p, fs::file_size(p) / 2);
-         }},
-        {"folder",
+             return Keys{};
+         },
+         "is unreadable", Kept::None},
+        {"zero length",
+         [](const std::string& p) {
+             writeFile(p, "");
+             return Keys{};
+         },
+         "was empty", Kept::None},
+        {"a folder in its place",
          [](const std::string& p) {
              fs::create_directories(p);
              writeFile(fs::path(p) / "inside.txt", "kept");
-         }},
-        {"another program's tables",
+             return Keys{};
+         },
+         "it is a folder", Kept::None},
+        {"another program's database",
          [](const std::string& p) {
              sql(p, "CREATE TABLE players (name TEXT); INSERT INTO players VALUES ('x');");
-         }},
-        {"store table with a column missing",
+             return Keys{};
+         },
+         "does not hold the store's table", Kept::None},
+        {"read-only file",
          [](const std::string& p) {
-             sql(p,
-                 "CREATE TABLE entries (key TEXT PRIMARY KEY, value INTEGER);"
-                 "INSERT INTO entries VALUES ('temp', 1);");
-         }},
-        {"a value no writer of ours makes",
+             Keys keys = writeGood(p, 30);
+             fs::permissions(p, fs::perms::owner_read | fs::perms::group_read);
+             return keys;
+         },
+         "cannot be written", Kept::All, Place::ReadOnly},
+        {"read-only folder",
          [](const std::string& p) {
+             Keys keys = writeGood(p, 30);
+             fs::permissions(fs::path(p).parent_path(),
+                             fs::perms::owner_read | fs::perms::owner_exec);
+             return keys;
+         },
+         "cannot be written", Kept::All, Place::ReadOnly},
+        {"read-only file with a journal left by a kill",
+         [](const std::string& p) {
+             Keys keys = writeKilled(p, "PuzzleView_NO");
+             for (const char* suffix : {"", "-wal", "-shm"})
+                 fs::permissions(p + suffix, fs::perms::owner_read);
+             return keys;
+         },
+         "cannot be written", Kept::All, Place::ReadOnly},
+        {"its own stale -wal and -shm",
+         [](const std::string& p) { return writeKilled(p, "PuzzleView_NO"); }, nullptr, Kept::All},
+        {"its own -wal beside a garbage -shm",
+         [](const std::string& p) {
+             Keys keys = writeKilled(p, "PuzzleView_NO");
+             writeFile(p + "-shm", std::string(32768, 'y'));
+             return keys;
+         },
+         nullptr, Kept::All},
+        {"another store's -shm",
+         [](const std::string& p) {
+             Keys keys = writeKilled(p, "PuzzleView_NO");
+             writeKilled(p + ".other", "temp");
+             fs::copy_file(p + ".other-shm", p + "-shm", fs::copy_options::overwrite_existing);
+             return keys;
+         },
+         nullptr, Kept::All},
+        {"another store's -wal",
+         [](const std::string& p) {
+             Keys keys = writeGood(p, 30);
+             std::string other = p + ".other";
+             auto s = KeyValueStore::open(other);
+             s->setInteger("temp", 1);
+             s.reset();
+             writeKilled(other, "set_language");
+             fs::copy_file(other + "-wal", p + "-wal");
+             return keys;
+         },
+         "does not belong", Kept::All},
+        {"a -wal of garbage",
+         [](const std::string& p) {
+             Keys keys = writeGood(p, 30);
+             writeFile(p + "-wal", std::string(4000, 'w'));
+             return keys;
+         },
+         "it is not a journal", Kept::All},
+        {"a boolean stored as 7 among good rows",
+         [](const std::string& p) {
+             Keys keys = writeGood(p, 30);
              sql(p,
-                 "CREATE TABLE entries (key TEXT PRIMARY KEY, type INTEGER, value INTEGER);"
-                 "INSERT INTO entries VALUES ('Rate_Once', 1, 7);");
-         }},
+                 "INSERT INTO entries VALUES ('Girl_MakeUp_Item_lock[1][1]', 1, 7);"
+                 "INSERT INTO entries VALUES (x'00ff', 0, 1);"
+                 "INSERT INTO entries VALUES ('set_language', 0, 'three');");
+             return keys;
+         },
+         "dropped 3 bad rows", Kept::All},
+        {"a full disk", [](const std::string& p) { return writeGood(p, 30); },
+         "database or disk is full", Kept::All, Place::FullDisk},
     };
-    for (const BadFile& bad : cases) {
-        SCOPED_TRACE(bad.name);
-        fs::path folder = dir_ / "case";
-        fs::remove_all(folder);
+    // Whatever the flips hit, the game starts and says at most one thing about it.
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        int flips = 1 << (seed % 4 * 2);  // 1, 4, 16 or 64 bits
+        table.push_back({"bit flips, seed " + std::to_string(seed),
+                         [seed, flips](const std::string& p) {
+                             Keys keys = writeGood(p, 100);
+                             flipBits(p, seed, flips);
+                             return keys;
+                         },
+                         nullptr, Kept::Any});
+    }
+    return table;
+}
+
+// For each damage: the game starts, says what it did in at most one warn line, keeps every
+// good key it can read, deletes no file, and plays on: its writes land once the place can
+// be written again, with no second warning meanwhile.
+TEST_F(StoreTest, DamagedStoresTable) {
+    FullDisk::install();
+    int n = 0;
+    for (const Damage& damage : damages()) {
+        SCOPED_TRACE(damage.name);
+        fs::path folder = dir_ / ("case" + std::to_string(++n));
         fs::create_directories(folder);
         std::string path = (folder / "store.sqlite").string();
         EventLog::setSink(nullptr);
-        bad.make(path);
-        std::vector<std::pair<std::string, std::string>> before;  // name suffix, bytes
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            fs::path p = path + suffix;
-            if (fs::is_regular_file(p)) before.emplace_back(suffix, readFile(p));
-        }
+        Keys good = damage.make(path);
+        std::map<std::string, std::string> before = snapshot(folder);
         EventLog::setSink([this](const std::string& line) {
             std::lock_guard lock(linesMutex_);
             lines_.push_back(line.substr(line.find(' ') + 1));
         });
         clearLines();
 
+        std::optional<WithoutOverride> readOnly;
+        if (damage.place == Place::ReadOnly) readOnly.emplace();
         auto store = KeyValueStore::open(path);
-        std::string aside = path + ".corrupt-1";
-        ASSERT_EQ(warns().size(), 1u);
-        EXPECT_NE(warns()[0].find(path + " is unreadable"), std::string::npos) << warns()[0];
-        EXPECT_NE(warns()[0].find("moved it aside to " + aside), std::string::npos) << warns()[0];
-        if (fs::is_directory(aside)) {
-            EXPECT_EQ(readFile(fs::path(aside) / "inside.txt"), "kept");
-        } else {
-            ASSERT_FALSE(before.empty());
-            EXPECT_EQ(readFile(aside), before[0].second) << "moved aside untouched";
-            for (const auto& [suffix, bytes] : before) {
-                EXPECT_TRUE(fs::exists(aside + suffix)) << suffix;
-                // The index (-shm) is rebuilt by any reader; the journal must stay as it was.
-                if (suffix == "-wal") {
-                    EXPECT_EQ(readFile(aside + suffix), bytes);
-                }
-            }
+        size_t warnsAtOpen = damage.warn && damage.place != Place::FullDisk ? 1 : 0;
+        size_t warnsAtAll = damage.warn ? 1 : 0;
+        if (damage.kept == Kept::Any) {
+            EXPECT_LE(warns().size(), 1u);
+            warnsAtOpen = warnsAtAll = warns().size();
+        }
+        ASSERT_EQ(warns().size(), warnsAtOpen) << (warns().empty() ? "" : warns()[0]);
+        if (warnsAtOpen && damage.warn) {
+            EXPECT_NE(warns()[0].find(damage.warn), std::string::npos) << warns()[0];
         }
 
-        EXPECT_TRUE(store->persistent());
-        EXPECT_TRUE(store->entries().empty());
-        EXPECT_FALSE(store->getBool("Rate_Once"));
-        store->setBool("Rate_Once", true);
+        Keys kept = keysOf(*store);
+        switch (damage.kept) {
+            case Kept::All:
+                EXPECT_EQ(kept, good);
+                break;
+            case Kept::Some:
+                EXPECT_FALSE(kept.empty());
+                for (const auto& [key, value] : kept) {
+                    auto it = good.find(key);
+                    EXPECT_TRUE(it != good.end() && it->second == value) << key;
+                }
+                break;
+            case Kept::None:
+                EXPECT_TRUE(kept.empty());
+                break;
+            case Kept::Any:
+                break;
+        }
+
+        // Nothing deleted: every file there before is still there, under its own name or
+        // under the name it was moved or copied aside to, byte for byte.
+        std::vector<std::string> now;
+        for (const auto& [name, bytes] : snapshot(folder)) now.push_back(bytes);
+        for (const auto& [name, bytes] : before) {
+            EXPECT_NE(std::find(now.begin(), now.end(), bytes), now.end()) << name << " is gone";
+        }
+
+        // Playing on.
+        if (damage.place == Place::FullDisk) FullDisk::full() = true;
+        store->setInteger("played", 1);
         store->flush();
+        store->setBool("Girl_Purse_Decoration_Item_lock[1][2]", true);
+        store->flush();
+        EXPECT_EQ(warns().size(), warnsAtAll);
+        if (damage.place != Place::Writable) {
+            EXPECT_NE(lines().back(), "store flush") << "a flush that failed says it worked:\n"
+                                                     << testing::PrintToString(lines());
+            readOnly.reset();
+            FullDisk::full() = false;
+            fs::permissions(folder, fs::perms::owner_all);
+            if (fs::exists(path))
+                fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+            store->flush();
+        }
+        EXPECT_EQ(lines().back(), "store flush");
+        EXPECT_EQ(store->getInteger("played"), 1);
         store.reset();
-        EXPECT_TRUE(fs::is_regular_file(path));
-        EXPECT_TRUE(KeyValueStore::open(path)->getBool("Rate_Once"));
-        EXPECT_EQ(warns().size(), 1u);
+
+        auto reopened = KeyValueStore::open(path);
+        EXPECT_EQ(warns().size(), warnsAtAll) << warns().back();
+        kept["played"] = "int 1";
+        kept["Girl_Purse_Decoration_Item_lock[1][2]"] = "bool 1";
+        EXPECT_EQ(keysOf(*reopened), kept);
     }
 }
 
@@ -357,12 +571,13 @@ TEST_F(StoreTest, MissingFoldersAreMadeAndAnUnusablePlaceFallsBackToMemory) {
     auto store = KeyValueStore::open((dir_ / "blocker" / "store.sqlite").string());
     EXPECT_FALSE(store->persistent());
     ASSERT_EQ(warns().size(), 1u);
-    EXPECT_NE(warns()[0].find("in memory only"), std::string::npos) << warns()[0];
+    EXPECT_NE(warns()[0].find("keeping keys in memory"), std::string::npos) << warns()[0];
     EXPECT_EQ(readFile(dir_ / "blocker"), "user data");
     store->setInteger("set_language", 3);
     store->flush();
     EXPECT_EQ(store->getInteger("set_language"), 3);
-    EXPECT_EQ(lines().back(), "store flush");
+    EXPECT_EQ(lines().back(), "store set set_language 3") << "nothing was flushed";
+    EXPECT_EQ(warns().size(), 1u);
 }
 
 // The host's thread writes and flushes while the game's thread reads: reads never see a
