@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -525,6 +527,69 @@ TEST_F(StoreTest, DamagedStoresTable) {
         kept["Girl_Purse_Decoration_Item_lock[1][2]"] = "bool 1";
         EXPECT_EQ(keysOf(*reopened), kept);
     }
+}
+
+// Rounds of the kill test: DUSKFELL_STORE_KILLS, else a few hundred.
+int killRounds() {
+    const char* value = std::getenv("DUSKFELL_STORE_KILLS");
+    int rounds = value ? std::atoi(value) : 0;
+    return rounds > 0 ? rounds : 300;
+}
+
+// A child writes and flushes keys in a loop and reports each flush that returned on a pipe;
+// it is killed at a random moment (while opening, writing, committing or syncing). Every
+// reported write must be there after reopening, and the file must open without a warning.
+TEST_F(StoreTest, KilledWritersNeverLoseAFlushedWrite) {
+    constexpr int kKeys = 16;
+    const int rounds = killRounds();
+    std::mt19937 random(20240607);
+    std::map<int, int> mustHave;  // key number to the last value a returned flush wrote
+    int reported = 0, counter = 0;
+    for (int round = 0; round < rounds; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            EventLog::setSink([](const std::string&) {});
+            auto store = KeyValueStore::open(path_);
+            for (int i = store->getInteger("counter") + 1;; ++i) {
+                store->setInteger("counter", i);
+                store->setInteger("key" + std::to_string(i % kKeys), i);
+                store->setBool("Girl_DressUp_Item_lock[" + std::to_string(i % 5) + "][1]", i & 1);
+                store->flush();
+                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(1);
+            }
+        }
+        close(fds[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 6000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
+        int value;
+        while (read(fds[0], &value, sizeof value) == sizeof value) {
+            mustHave[value % kKeys] = value;
+            counter = std::max(counter, value);
+            ++reported;
+        }
+        close(fds[0]);
+
+        clearLines();
+        auto store = KeyValueStore::open(path_);
+        ASSERT_TRUE(warns().empty()) << "round " << round << ": " << warns()[0];
+        ASSERT_GE(store->getInteger("counter"), counter) << "round " << round;
+        for (const auto& [key, last] : mustHave) {
+            int got = store->getInteger("key" + std::to_string(key));
+            // A later write may have been committed but not reported before the kill.
+            ASSERT_TRUE(got >= last && got % kKeys == key) << "round " << round << " key " << key;
+        }
+    }
+    RecordProperty("kills", rounds);
+    RecordProperty("flushes_confirmed", reported);
+    std::printf("kill test: %d kills, %d flushes confirmed before a kill, none lost\n", rounds,
+                reported);
 }
 
 TEST_F(StoreTest, EarlierMovedFilesAreNeverOverwritten) {
