@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/natives.h"
 #include "desktop/screenshot.h"
 #include "desktop/session.h"
 #include "engine/director.h"
@@ -156,10 +157,11 @@ private:
         if (!view) return {float(x), float(kHeight - y)};
         return view->pixelsToDesign(float(x), float(y));
     }
-    void backKey() {
-        Director::instance().queueKey(engine::KeyCode::Back, true);
-        Director::instance().queueKey(engine::KeyCode::Back, false);
-    }
+    // The phone's back button: its host calls the back-key native, whose flag the screens
+    // poll every frame (an activity goes to the level screen, the level screen to the main
+    // screen, the main screen asks for the exit dialog). The engine's own back key is not sent
+    // as well: the main screen would then ask twice for one press.
+    void backKey() { KeybackCalled(); }
     void screenshot(Session& session) {
         std::string path = nextScreenshotPath(), error;
         if (WriteScreenshot(session.renderer(), path, error))
