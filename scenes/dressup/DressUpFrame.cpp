@@ -255,20 +255,23 @@ void DressUpFrame::applyItem(engine::Node* sender, int m, int j) {
     addChild(copy, kFlyingCopyZ);
     // The copy stays in the scene, hidden, once it has arrived.
     copy->runAction(sequence(moveTo(kFlightSeconds, wornItemPoint(m)), hide()));
-    // Every tap gets its own change, which applies whatever is current when it runs.
-    scheduleChange(kFlightSeconds);
+    scheduleChange(kFlightSeconds, {m, j});
 }
 
-void DressUpFrame::scheduleChange(float seconds) {
-    scheduleOnce([this](float dt) { Change_Texture(dt); }, seconds,
-                 "Change_Texture#" + std::to_string(++changeCount_));
+void DressUpFrame::scheduleChange(float seconds, ItemChoice choice) {
+    scheduleOnce(
+        [this, choice](float dt) {
+            if (isLocked(choice.category, choice.item)) return;
+            putOn_ = choice;
+            Change_Texture(dt);
+        },
+        seconds, "Change_Texture#" + std::to_string(++changeCount_));
 }
 
 void DressUpFrame::Char_Item_clicked(engine::Node*) {}
 
 void DressUpFrame::Change_Texture(float) {
-    int m = *table_.mainTool;
-    int j = *table_.subTool;
+    auto [m, j] = putOn_;
     if (m < 1 || m > table_.categories || j < 1 || j > table_.items) {
         engine::EventLog::warn(std::string(table_.prefix) + ": no item " + std::to_string(j) +
                                " in category " + std::to_string(m) + " to put on");
@@ -294,7 +297,7 @@ void DressUpFrame::Lock_Open(float) {
 }
 
 void DressUpFrame::Particle(float) {
-    int m = *table_.mainTool;
+    int m = putOn_.category;
     if (m < 1 || m > table_.categories) return;
     if (engine::Node* burst = PlayCelebration(this, wornItemPoint(m))) lastCelebration_ = burst;
 }

@@ -3,6 +3,9 @@
 // panel on the left, an item panel on the right, lock badges on the even items, the flying
 // copy and the picture change half a second later, and the rewarded-video unlock.
 //
+// Each tap's change puts on what that tap chose: a category or item tapped while the change
+// waits does not redirect it, and a locked item is never put on by a pending change.
+//
 // How an item gets unlocked: a tap on a locked item asks the host for a rewarded video; the
 // host's reward native (callCppMethod, on any thread) writes the item's lock key for the
 // category and item globals of the activity whose flag is set, and flushes. Lock_Open sees the
@@ -81,6 +84,12 @@ constexpr bool IsSoundTable(const DressUpTable& t) {
     return IsSoundPanelTable(t) && t.anchors.size() == size_t(t.categories);
 }
 
+// What one item tap chose: the category shown then and the item tapped.
+struct ItemChoice {
+    int category = 0;
+    int item = 0;
+};
+
 // [SECTION] DressUpFrame
 class DressUpFrame : public ActivityScene {
 public:
@@ -129,8 +138,9 @@ protected:
     // An available item was tapped (category and item already checked and stored): the
     // frame flies a copy to the worn item and changes its picture half a second later.
     virtual void applyItem(engine::Node* sender, int category, int item);
-    // Change_Texture once after `seconds`; every call its own, so quick taps each get theirs.
-    void scheduleChange(float seconds);
+    // Change_Texture once after `seconds` for the tap's own choice; every call its own, so
+    // quick taps each get theirs. A choice that is locked by then is not put on.
+    void scheduleChange(float seconds, ItemChoice choice);
     bool isLocked(int category, int item) const;
     void pulse(engine::Node* button);
 
@@ -148,6 +158,9 @@ protected:
     std::array<engine::ui::Button*, kMaxItems + 1> itemButtons_{};
     std::array<std::array<engine::Sprite*, kMaxItems + 1>, kMaxCategories + 1> badges_{};
     engine::Node* lastCelebration_ = nullptr;
+    // The item being put on: the running change's own choice (or, in the shoe's variant
+    // category, the item tapped). Change_Texture puts it on, Particle celebrates there.
+    ItemChoice putOn_{};
 
 private:
     unsigned changeCount_ = 0;  // gives every pending Change_Texture its own timer

@@ -121,9 +121,9 @@ void Girl_HandNail_Decoration::Create_Character(float) {
     paintedAt_ = nails_[1]->getPosition() + container_->getPosition();
 }
 
-void Girl_HandNail_Decoration::applyItem(engine::Node*, int, int item) {
+void Girl_HandNail_Decoration::applyItem(engine::Node*, int category, int item) {
     paintItem_ = item;
-    scheduleChange(kHintsDelay);
+    scheduleChange(kHintsDelay, {category, item});
 }
 
 void Girl_HandNail_Decoration::Change_Texture(float) {

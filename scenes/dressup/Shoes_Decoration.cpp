@@ -195,27 +195,23 @@ void Shoes_Decoration::applyItem(engine::Node*, int m, int j) {
         item->setVisible(true);
         item->setNormalImage(picture);
         item->setSelectedImage(picture);
+        putOn_ = {m, j};
         Particle(0);
     } else {
         placeVariantPanel(false);
-        scheduleChange(kChangeDelay);
+        scheduleChange(kChangeDelay, {m, j});
     }
     placeEditRow(m == kEditCategory);
 }
 
 void Shoes_Decoration::Change_Texture(float) {
-    int m = *table_.mainTool;
-    int j = *table_.subTool;
-    // The player may have moved to the variant category while the change waited; its
-    // pictures are put on by the tap itself.
-    if (m == kVariantCategory) return;
-    if (m < 1 || m > table_.categories || j < 1 || j > table_.items) {
+    // The tap's own choice; variant items are put on by their tap itself.
+    auto [m, j] = putOn_;
+    if (m < 1 || m > table_.categories || m == kVariantCategory || j < 1 || j > table_.items) {
         engine::EventLog::warn("Shoes_Decoration: no item " + std::to_string(j) + " in category " +
                                std::to_string(m) + " to put on");
         return;
     }
-    // A locked item tapped while the change waited is not put on for free.
-    if (isLocked(m, j)) return;
     engine::MenuItemImage* item = worn_[size_t(m)];
     std::string picture = usePicture(m, j);
     item->setVisible(true);
@@ -242,6 +238,7 @@ void Shoes_Decoration::Third_Button_clicked(engine::Node* sender, engine::ui::To
     std::string picture = variantPicture(variantItem_, k);
     item->setNormalImage(picture);
     item->setSelectedImage(picture);
+    putOn_ = {kVariantCategory, variantItem_};
     Particle(0);
 }
 

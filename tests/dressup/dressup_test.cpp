@@ -146,6 +146,62 @@ TEST_P(DressUpMember, OpensDressedInTheStartPictureAndDressesFromThePanels) {
     EXPECT_EQ(Celebrations(scene), 1);
 }
 
+// Each change puts on what its own tap chose, never what was tapped while it waited, and never
+// a locked item; quick taps each get their change.
+TEST_P(DressUpMember, EveryChangePutsOnItsOwnTapsChoice) {
+    const Member& row = GetParam();
+    GameHarness g;
+    auto* scene = Enter<DressUpFrame>(g, row.level);
+    ASSERT_NE(scene, nullptr);
+    auto worn = [&](int m) { return *scene->wornItem(m)->picture(); };
+    auto celebratedOn = [&](int m) {
+        return scene->lastCelebration() && NearlyEqual(scene->lastCelebration()->getPosition(),
+                                                       GameHarness::centre(scene->wornItem(m)));
+    };
+    Tap(g, scene->categoryButton(1));
+    g.wait(0.6);
+
+    // An available item, then a locked one 0.13 s later.
+    Tap(g, scene->itemButton(1));
+    g.wait(0.1);
+    Tap(g, scene->itemButton(2));
+    g.wait(0.5);
+    EXPECT_EQ(worn(1), scene->usePicture(1, 1));
+    EXPECT_TRUE(celebratedOn(1));
+    EXPECT_TRUE(BadgeShown(scene, 1, 2));
+
+    // An item, then another category before its change ran.
+    Tap(g, scene->itemButton(3));
+    g.wait(0.05);
+    Tap(g, scene->categoryButton(2));
+    g.wait(0.6);
+    EXPECT_EQ(worn(1), scene->usePicture(1, 3));
+    EXPECT_EQ(worn(2), scene->usePicture(2, row.startItem));
+    EXPECT_TRUE(celebratedOn(1));
+
+    // An unlocked item, then a category whose same item is locked.
+    UnlockItem(*scene->table().lock, 2, 2);
+    g.frames(1);
+    Tap(g, scene->itemButton(2));
+    g.wait(0.05);
+    Tap(g, scene->categoryButton(3));
+    g.wait(0.6);
+    EXPECT_EQ(worn(2), scene->usePicture(2, 2));
+    EXPECT_EQ(worn(3), scene->usePicture(3, row.startItem));
+
+    // Two quick item taps: two changes, two celebrations, the second item worn at the end.
+    int before = Celebrations(scene);
+    Tap(g, scene->itemButton(1));
+    g.wait(0.1);
+    Tap(g, scene->itemButton(3));
+    g.wait(0.45);
+    EXPECT_EQ(worn(3), scene->usePicture(3, 1));
+    g.wait(0.2);
+    EXPECT_EQ(worn(3), scene->usePicture(3, 3));
+    EXPECT_EQ(Celebrations(scene), before + 2);
+    EXPECT_TRUE(celebratedOn(3));
+}
+
 INSTANTIATE_TEST_SUITE_P(Members, DressUpMember, ::testing::ValuesIn(kMembers),
                          [](const auto& param) { return std::string(param.param.name); });
 
@@ -214,25 +270,6 @@ TEST_F(GirlDressUpTest, ItemTenIsWornAtTheStartYetLocked) {
     Tap(g, scene->itemButton(10));
     EXPECT_TRUE(g.logged("host callRewardedVideo"));
     EXPECT_EQ(Girl_DressUp_SubTool_clicked, 10);
-}
-
-TEST_F(GirlDressUpTest, TwoQuickTapsEachApplyWhatIsCurrentWhenTheirChangeRuns) {
-    Tap(g, scene->itemButton(1));  // category 1, item 1
-    g.wait(0.1);
-    Tap(g, scene->categoryButton(2));
-    g.wait(0.1);
-    Tap(g, scene->itemButton(3));  // category 2, item 3, before the first change ran
-    EXPECT_EQ(Celebrations(scene), 0);
-
-    g.wait(0.3);  // the first change has run, with the choice current then
-    EXPECT_EQ(worn(2), scene->usePicture(2, 3));
-    EXPECT_EQ(worn(1), scene->usePicture(1, 10));
-    EXPECT_EQ(Celebrations(scene), 1);
-    g.wait(0.3);  // the second one too: one more celebration
-    EXPECT_EQ(worn(2), scene->usePicture(2, 3));
-    EXPECT_EQ(Celebrations(scene), 2);
-    EXPECT_TRUE(NearlyEqual(scene->lastCelebration()->getPosition(),
-                            GameHarness::centre(scene->wornItem(2))));
 }
 
 TEST_F(GirlDressUpTest, OnlyAReleaseOnTheButtonActs) {

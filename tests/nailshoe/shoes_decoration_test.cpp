@@ -160,13 +160,13 @@ TEST_F(ShoesDecorationTest, LockedItemsShowNoRowNoPanelAndAreNeverPutOnForFree) 
     EXPECT_FALSE(scene->editRowShown());
     EXPECT_FALSE(worn(1)->isVisible());
 
-    // A locked tap just after an available one: the waiting change, which puts on the item
-    // current when it runs, does not put the locked one on.
+    // A locked tap just after an available one: the waiting change puts on the item its own
+    // tap chose, not the locked one.
     Tap(g, scene->itemButton(1));
     Tap(g, scene->itemButton(2));
     g.wait(0.3);
-    EXPECT_FALSE(worn(1)->isVisible());
-    EXPECT_EQ(picture(1), scene->usePicture(1, 10));
+    EXPECT_TRUE(worn(1)->isVisible());
+    EXPECT_EQ(picture(1), scene->usePicture(1, 1));
 
     // Category 4: no panel for a locked item; the variants keep to the item on show.
     category(4);
