@@ -96,28 +96,34 @@ void Room_Decoration::Main_Button_clicked(engine::Node* sender, engine::ui::Touc
     float s = win_.mean();
     sender->runAction(
         sequence(scaleTo(kPulseSeconds, kPulseFactor * s), scaleTo(kPulseSeconds, s)));
-    scheduleOnce([this](float dt) { Change_Texture(dt); }, kChangeDelay,
-                 "Change_Texture#" + std::to_string(++changeCount_));
+    // The change shows what this tap chose, even when another tap comes before it runs.
+    Choice choice{k, pictureCounter_};
+    scheduleOnce(
+        [this, choice](float dt) {
+            changing_ = choice;
+            Change_Texture(dt);
+        },
+        kChangeDelay, "Change_Texture#" + std::to_string(++changeCount_));
 }
 
 void Room_Decoration::Char_Item_clicked(engine::Node*) {}
 
 void Room_Decoration::Change_Texture(float) {
-    engine::MenuItemImage* item = wornItem(currentCategory_);
-    if (!item || pictureCounter_ < 1) {
-        engine::EventLog::warn("Room_Decoration: no category " + std::to_string(currentCategory_) +
-                               " to change");
+    engine::MenuItemImage* item = wornItem(changing_.category);
+    if (!item || changing_.picture < 1) {
+        engine::EventLog::warn("Room_Decoration: no category " +
+                               std::to_string(changing_.category) + " to change");
         return;
     }
-    std::string picture = UsePicture(currentCategory_, pictureCounter_);
+    std::string picture = UsePicture(changing_.category, changing_.picture);
     item->setNormalImage(picture);
     item->setSelectedImage(picture);
     Particle(0);
 }
 
 void Room_Decoration::Particle(float) {
-    if (!wornMenu(currentCategory_)) return;
-    if (engine::Node* burst = PlayCelebration(this, wornItemPoint(currentCategory_)))
+    if (!wornMenu(changing_.category)) return;
+    if (engine::Node* burst = PlayCelebration(this, wornItemPoint(changing_.category)))
         lastCelebration_ = burst;
 }
 

@@ -46,6 +46,12 @@ private:
     std::array<engine::ui::Button*, kCategories + 1> categoryButtons_{};
     int currentCategory_ = 0;
     int pictureCounter_ = 0;  // 0 until the first tap, which shows picture 1
+    // What one category tap chose; the running change shows it and celebrates there.
+    struct Choice {
+        int category = 0;
+        int picture = 0;
+    };
+    Choice changing_{};
     engine::Node* lastCelebration_ = nullptr;
     unsigned changeCount_ = 0;
 };

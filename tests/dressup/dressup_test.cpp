@@ -384,6 +384,18 @@ TEST(RoomDecoration, OneCounterForAllCategoriesRunningOneToNine) {
     tapCategory(2);
     EXPECT_TRUE(shows(2, 1));  // after 9 comes 1; picture 10 is only the opening one
 
+    // A double tap on two categories: each change goes to its own, celebrated there.
+    Tap(g, scene->categoryButton(3));
+    Tap(g, scene->categoryButton(2));
+    g.wait(0.17);
+    EXPECT_TRUE(shows(3, 2));
+    EXPECT_TRUE(NearlyEqual(scene->lastCelebration()->getPosition(),
+                            GameHarness::centre(scene->wornItem(3))));
+    g.wait(0.1);
+    EXPECT_TRUE(shows(2, 3));
+    EXPECT_TRUE(NearlyEqual(scene->lastCelebration()->getPosition(),
+                            GameHarness::centre(scene->wornItem(2))));
+
     EXPECT_TRUE(g.logged("sound play texture_change_Duskfell.mp3"));
     EXPECT_FALSE(g.logged("host callRewardedVideo"));
     EXPECT_FALSE(g.visibleWithPicture("lock_Duskfell.png").size() > 0);
