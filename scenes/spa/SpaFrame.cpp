@@ -111,21 +111,24 @@ void SpaScene::Tool_entry_Effect(int n) {
                 t->runAction(engine::act::easeBackOut(engine::act::moveTo(kSlide, toWindow(to))));
             }
     };
-    auto enter = [this, m] {
+    // Where entering tool k comes to rest.
+    auto restOf = [this, m](int k) { return layout_.rest[size_t(m.enterSlot + k - m.enterFirst)]; };
+    auto enter = [this, m, restOf] {
         for (int k = m.enterFirst; m.enterFirst > 0 && k <= m.enterLast; ++k)
-            if (engine::Sprite* t = tool(k)) {
-                engine::Vec2 to = layout_.rest[size_t(m.enterSlot + k - m.enterFirst)];
-                t->runAction(engine::act::easeBackIn(engine::act::moveTo(kSlide, toWindow(to))));
-            }
+            if (engine::Sprite* t = tool(k))
+                t->runAction(
+                    engine::act::easeBackIn(engine::act::moveTo(kSlide, toWindow(restOf(k)))));
     };
-    auto hand = [this, m] {
+    auto hand = [this, m, restOf] {
         engine::Sprite* t = tool(m.handTool);
         // A tool already taken needs no pointing at.
         if (!t || !hintHand_ || t->getOpacity() != kResting) return;
         stopHand();
-        if (m.placeHand)
-            placeHandAt(designPosition(t) + engine::Vec2{layout_.handSide * kHandNear, 0});
-        pointHandAtTool(m.handTool, m.handRaise);
+        // The tool's resting place, not where it is: its slide may end in this very frame.
+        bool entering = m.handTool >= m.enterFirst && m.handTool <= m.enterLast;
+        engine::Vec2 at = entering ? restOf(m.handTool) : designPosition(t);
+        if (m.placeHand) placeHandAt(at + engine::Vec2{layout_.handSide * kHandNear, 0});
+        pointHandBeside(at, m.handRaise);
     };
 
     bool leaves = m.leaveFirst > 0, enters = m.enterFirst > 0;
@@ -163,9 +166,12 @@ std::unique_ptr<engine::RepeatForever> PointingMotion(engine::Vec2 far, engine::
 }  // namespace
 
 void SpaScene::pointHandAtTool(int k, float raise) {
-    engine::Sprite* t = tool(k);
-    if (!t || !hintHand_) return;
-    engine::Vec2 at = designPosition(t) + engine::Vec2{0, raise};
+    if (engine::Sprite* t = tool(k)) pointHandBeside(designPosition(t), raise);
+}
+
+void SpaScene::pointHandBeside(engine::Vec2 toolAt, float raise) {
+    if (!hintHand_) return;
+    engine::Vec2 at = toolAt + engine::Vec2{0, raise};
     hintHand_->stopAllActions();
     hintHand_->runAction(
         PointingMotion(toWindow(at + engine::Vec2{layout_.handSide * kHandFar, 0}),

@@ -136,6 +136,8 @@ protected:
     void stopHand();
     // The hand's pointing motion beside tool k (on the layout's side), or left of a point.
     void pointHandAtTool(int k, float raise = 0);
+    // The same motion beside a tool standing at design point `toolAt`.
+    void pointHandBeside(engine::Vec2 toolAt, float raise = 0);
     void pointHandAt(engine::Vec2 design);
     void placeHandAt(engine::Vec2 design) { place(hintHand_, design); }
     void pulseMarker(engine::Node* marker);

@@ -3,6 +3,7 @@
 // looping sound, nail polishing's pause, and what the back and full-leg spas do their own way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "game/harness.h"
@@ -344,9 +345,32 @@ void BackTargets(GameHarness& g, Girl_BackSpa* s, int k, int n,
     g.up(0, 0);
 }
 
+// Follows the hint hand for 1.5 s: while it shows, it stays at the height of the tool's rest
+// slot (plus `raise`) and 100 to 130 points to its left, the pointing motion beside the tool.
+void ExpectHandBesideRestingTool(GameHarness& g, SpaScene* s, Vec2 rest, float raise) {
+    int shown = 0;
+    float left = 1e9f, right = -1e9f, low = 1e9f, high = -1e9f;
+    for (int f = 0; f < 90; ++f) {
+        g.frames(1);
+        const engine::Sprite* hand = s->hintHand();
+        if (!hand->isVisible()) continue;
+        ++shown;
+        Vec2 p = Pos(hand);
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        low = std::min(low, p.y), high = std::max(high, p.y);
+    }
+    EXPECT_GT(shown, 60);
+    EXPECT_NEAR(left, rest.x - 130, 0.01f);
+    EXPECT_NEAR(right, rest.x - 100, 0.01f);
+    EXPECT_NEAR(low, rest.y + raise, 0.01f);
+    EXPECT_NEAR(high, rest.y + raise, 0.01f);
+}
+
 TEST(BackSpa, ItsOwnStepsUpToTheTowelOnTheMasksBox) {
     GameHarness g;
     auto* s = Enter<Girl_BackSpa>(g);
+    // The hand aims at where tool 1 comes to rest, although its slide ends only as it starts.
+    ExpectHandBesideRestingTool(g, s, {927, 665}, 0);
     BackTargets(g, s, 1, 5, &Girl_BackSpa::pimple, {-50, 45});
     g.wait(1.2);
 
@@ -376,6 +400,8 @@ TEST(BackSpa, ItsOwnStepsUpToTheTowelOnTheMasksBox) {
     EXPECT_EQ(s->tubeCount(), 5);
     g.wait(3.5);
     ASSERT_EQ(s->currentStep(), 5);
+    // After the swap it points at tool 5 at A, the motion raised by 20.
+    ExpectHandBesideRestingTool(g, s, {927, 665}, 20);
 
     // The wound heals at the first touch; tool 5 is gone until it is back at A 4 s later.
     Pick(g, s, 5);
