@@ -60,6 +60,8 @@ void ListenToTouches(Screen* screen) {
     touch->onTouchEnded = [screen](engine::Touch* t, engine::Event* e) {
         screen->onTouchEnded(t, e);
     };
+    // A touch the system takes away ends there too: a tool's sound stops, a piece goes home.
+    touch->onTouchCancelled = touch->onTouchEnded;
     screen->addEventListener(touch);
 }
 
