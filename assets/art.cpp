@@ -64,6 +64,10 @@ bool parseLayer(const std::string& line, Layer& out, std::string& error) {
             error = "art words are key=value, not '" + w + "'";
             return false;
         }
+        if (w.compare(0, eq, "trim") == 0) {
+            error = "'trim' is a word of its own (it trims the source), not '" + w + "'";
+            return false;
+        }
         std::string value = w.substr(eq + 1);
         std::replace(value.begin(), value.end(), '~', ' ');
         out.opts[w.substr(0, eq)] = value;

@@ -186,6 +186,8 @@ TEST_F(ArtPipeline, BrokenPicturesStopTheBuildNamingWhatIsWrong) {
          "names no @list word"},
         {"A.png | picture | 8 | 8 | test\n  > tpl:square main={2}\n", "must name a field"},
         {"A.png | picture | 8 | 8 | test\n  > (x ~ 1) tpl:square\n", "compares two whole numbers"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:square trim=#fff\n",
+         "'trim' is a word of its own"},
     };
     write("templates/broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect</svg>");
     for (const Case& c : cases) {
