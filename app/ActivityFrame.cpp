@@ -35,12 +35,12 @@ const ActivityFrameInfo kFrames[] = {
     {18, "Boy_DressUp",              G::Decoration, 1, {130, -260}, 1000,   "Boy_DressUp_bg_Duskfell.jpg",              kCentreParticles,  true,  true,  &Is_Boy_DressUp,              &Setting_Boy_DressUp,              &Boy_DressUp_MainTool_clicked},  // boy dress-up
 };
 // clang-format on
-static_assert(std::size(kFrames) == 18);
+static_assert(std::size(kFrames) == kLevelCount);
 
 }  // namespace
 
 const ActivityFrameInfo& FrameInfoForLevel(int level) {
-    if (level < 1 || level > 18) level = 1;
+    if (level < 1 || level > kLevelCount) level = 1;
     return kFrames[level - 1];
 }
 

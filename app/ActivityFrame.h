@@ -36,7 +36,7 @@ struct ActivityFrameInfo {
     std::atomic<int32_t>* mainTool;  // decoration group's category, set to 1
 };
 
-// Rows in level order 1..18.
+// Rows in level order 1..kLevelCount; a number outside gives level 1's row.
 const ActivityFrameInfo& FrameInfoForLevel(int level);
 
 // [SECTION] ActivityScene

@@ -11,7 +11,11 @@
 class Setting_Playarea;
 class Baby_setting_panel;
 
-// Level number 1..18 chosen on the level screen.
+// How many levels there are: the level table, the frame table and the level screen's cards
+// each hold one row a level and check their count against this.
+inline constexpr int kLevelCount = 18;
+
+// Level number 1..kLevelCount chosen on the level screen.
 extern int32_t LevelScreen_View_clicked;
 
 // The activity last entered; set by its scene build, all cleared by the level screen.

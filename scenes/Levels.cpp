@@ -1,5 +1,6 @@
 #include "scenes/Levels.h"
 
+#include "app/GameState.h"
 #include "scenes/dressup/Boy_DressUp.h"
 #include "scenes/dressup/Boy_Face_DressUp.h"
 #include "scenes/dressup/Girl_DressUp.h"
@@ -46,7 +47,7 @@ constexpr LevelEntry kLevels[] = {
     {18, "Boy_DressUp", &Boy_DressUp::createScene},
 };
 // clang-format on
-static_assert(std::size(kLevels) == 18);
+static_assert(std::size(kLevels) == kLevelCount);
 
 Setting_Playarea* addSettingPanel(engine::Node* activity, engine::Vec2 position, int z) {
     Setting_Playarea* panel = Setting_Playarea::create();

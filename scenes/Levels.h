@@ -1,5 +1,5 @@
-// The scenes' two tables for the game's lower floor. The level table: level number 1..18 to
-// the activity it starts, one registry that the entry loading screen and the tests use (no
+// The scenes' two tables for the game's lower floor. The level table: level number 1..kLevelCount
+// to the activity it starts, one registry that the entry loading screen and the tests use (no
 // switch repeated elsewhere). The screen table: the main screen, the level screen and the
 // activities' settings panel, which the library's entry point registers for start-up and the
 // activity frame (app/ScreenRegistry.h), so app/ never includes a scene.
@@ -17,7 +17,7 @@ struct LevelEntry {
 };
 
 std::span<const LevelEntry> Levels();
-// The scene of the level's activity; null for a number outside 1..18.
+// The scene of the level's activity; null for a number outside 1..kLevelCount.
 engine::Scene* CreateLevelScene(int level);
 
 // What ApplicationEntryPoint is given.

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "app/GameState.h"
 #include "app/Screen.h"
 #include "app/ViewScaling.h"
 #include "engine/event.h"
@@ -17,7 +18,7 @@
 class LevelScreen : public engine::Layer, public ViewScalingChain<LevelScreen> {
     DUSKFELL_SCREEN(LevelScreen)
 public:
-    static constexpr int kLevelCount = 18;
+    static constexpr int kLevelCount = ::kLevelCount;
 
     bool init() override;
 
