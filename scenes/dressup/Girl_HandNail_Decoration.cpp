@@ -1,5 +1,5 @@
-// The nail decoration: the hand, its five nails and their stickers in a container shown 70
-// points higher, the hints that follow a chosen item, and the nail tap that paints.
+// The nail decoration: the hand, its five nails and the stickers on them in a container
+// shown 70 points higher, the hints that follow a chosen item, and the nail tap that paints.
 #include "scenes/dressup/Girl_HandNail_Decoration.h"
 
 #include <cstdio>
@@ -12,19 +12,14 @@
 
 namespace {
 
-// Where a nail and its sticker sit. Nails are design points inside the container; stickers
-// are given where they show in the scene, on the grid, and sit 70 window points lower in
-// the container.
-struct NailPlace {
-    engine::Vec2 nail;
-    engine::Vec2 sticker;
-};
-constexpr NailPlace kNailPlaces[] = {
-    {{281, 441}, {339, 413}},  // 1: thumb
-    {{327, 588}, {397, 471}},  // 2: index finger
-    {{399, 663}, {467, 523}},  // 3: middle finger
-    {{505, 657}, {541, 531}},  // 4: ring finger
-    {{618, 467}, {617, 462}},  // 5: little finger
+// Where each nail sits: design points inside the container. A sticker goes on top of its
+// nail, so it sits at the same place (it is tapped there too).
+constexpr engine::Vec2 kNailPlaces[] = {
+    {281, 441},  // 1: thumb
+    {327, 588},  // 2: index finger
+    {399, 663},  // 3: middle finger
+    {505, 657},  // 4: ring finger
+    {618, 467},  // 5: little finger
 };
 static_assert(std::size(kNailPlaces) == Girl_HandNail_Decoration::kNails);
 
@@ -113,10 +108,9 @@ void Girl_HandNail_Decoration::Create_Character(float) {
         hints_[size_t(n)] = hint;
     }
     for (int n = 1; n <= kNails; ++n) {
-        const NailPlace& place = kNailPlaces[n - 1];
-        nails_[size_t(n)]->setPosition(place.nail.x * win_.sx, place.nail.y * win_.sy);
-        decals_[size_t(n)]->setPosition(place.sticker.x * win_.sx,
-                                        place.sticker.y * win_.sy - table_.containerPlace.y);
+        const engine::Vec2& place = kNailPlaces[n - 1];
+        nails_[size_t(n)]->setPosition(place.x * win_.sx, place.y * win_.sy);
+        decals_[size_t(n)]->setPosition(place.x * win_.sx, place.y * win_.sy);
     }
     paintedAt_ = nails_[1]->getPosition() + container_->getPosition();
 }

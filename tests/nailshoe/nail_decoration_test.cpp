@@ -59,7 +59,8 @@ TEST_F(NailDecorationTest, OpensWithBareNailsAndTheFramesPanels) {
 
     // Everything in the container shows 70 points higher than it sits.
     EXPECT_TRUE(Near(GameHarness::centre(scene->nailPicture(1)), {281, 511}));
-    EXPECT_TRUE(Near(GameHarness::centre(scene->decalPicture(1)), {339, 413}));
+    // A sticker lies on top of its nail.
+    EXPECT_TRUE(Near(GameHarness::centre(scene->decalPicture(1)), {281, 511}));
 
     Tap(g, scene->categoryButton(2));
     EXPECT_FLOAT_EQ(scene->itemList()->getPositionX(), 1024 - 110);
@@ -129,7 +130,7 @@ TEST_F(NailDecorationTest, StickersGoOnTopAndColoursReplaceEachOther) {
     g.wait(0.3);
     for (int n = 1; n <= 5; ++n)
         EXPECT_TRUE(Near(scene->nailHint(n)->getPosition(), scene->decalPicture(n)->getPosition()));
-    g.tap(339, 413);  // sticker 1, hidden until now
+    g.tap(281, 511);  // sticker 1, on the thumb's nail, hidden until now
     EXPECT_TRUE(scene->decalPicture(1)->isVisible());
     EXPECT_EQ(sticker(1), scene->nailItemPicture(3, 1, 1));
     EXPECT_EQ(nail(1), scene->nailItemPicture(2, 1, 1));
