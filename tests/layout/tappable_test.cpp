@@ -188,6 +188,16 @@ constexpr KnownOverlap kKnownOverlaps[] = {
      "Sound-On_Duskfell.png tag 3"},
     {"Girl_HandNail_Decoration unfolded", "Girl_HandNail_Decoration_Default_Nail_4_Duskfell.png",
      "Share-Button_Duskfell.png tag 4"},
+    // The stickers lie on those nails, so with the sticker category open they meet the same
+    // buttons.
+    {"Girl_HandNail_Decoration unfolded", "Girl_HandNail_Decoration_Use_Item_3_2_1_Duskfell.png",
+     "Menu-Button_Duskfell.png tag 2"},
+    {"Girl_HandNail_Decoration unfolded", "Girl_HandNail_Decoration_Use_Item_3_3_1_Duskfell.png",
+     "Sound-On_Duskfell.png tag 3"},
+    {"Girl_HandNail_Decoration unfolded", "Girl_HandNail_Decoration_Use_Item_3_4_1_Duskfell.png",
+     "Sound-On_Duskfell.png tag 3"},
+    {"Girl_HandNail_Decoration unfolded", "Girl_HandNail_Decoration_Use_Item_3_4_1_Duskfell.png",
+     "Share-Button_Duskfell.png tag 4"},
 };
 
 bool FixedOverlap(const std::string& screen, const std::string& a, const std::string& b) {
