@@ -2,9 +2,10 @@
 // dump. The lists below keep the dump and the reset in the same order as the declarations.
 #include "app/GameState.h"
 
-#include <charconv>
 #include <cmath>
 #include <utility>
+
+#include "engine/float_text.h"
 
 int32_t LevelScreen_View_clicked = 0;
 
@@ -150,9 +151,7 @@ public:
     void field(const char* name, float value) {
         // JSON has no NaN or infinity; a broken scale shows as null rather than as bad JSON.
         if (!std::isfinite(value)) return field(name, std::string("null"));
-        char buffer[32];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        field(name, std::string(buffer, result.ptr));
+        field(name, engine::ShortestFloatText(value));
     }
     std::string finish() { return out_.empty() ? "{}" : out_ + "}"; }
 

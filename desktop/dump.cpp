@@ -1,9 +1,10 @@
 // JSON for the dumps, written by hand: the objects are flat and their fields fixed.
 #include "desktop/dump.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "engine/float_text.h"
 
 namespace {
 
@@ -75,10 +76,7 @@ std::string JsonString(std::string_view text) {
 std::string JsonNumber(float value) {
     if (!std::isfinite(value)) return "null";
     if (value == 0) return "0";  // also -0
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    if (ec != std::errc()) return "null";
-    return std::string(buf, end);
+    return engine::ShortestFloatText(value);
 }
 
 std::vector<TreeEntry> TreeOrder(engine::Node* root) {

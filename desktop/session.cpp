@@ -90,7 +90,8 @@ std::vector<std::string> packFolders(const std::string& exePath) {
 
 }  // namespace
 
-bool Session::start(const Options& options, const std::string& exePath, std::string& error) {
+bool Session::start(const Options& options, const std::string& exePath, std::string& error,
+                    Backends backends) {
     if (!options.assets.empty()) {
         std::error_code ec;
         if (!fs::is_directory(options.assets, ec)) {
@@ -113,16 +114,19 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
         options.store.empty() ? engine::KeyValueStore::defaultPath() : options.store;
     engine::KeyValueStore::setShared(engine::KeyValueStore::open(storePath, options.fresh));
 
+    if (!backends.audio) {
 #ifdef DUSKFELL_WITH_SDL
-    if (!options.headless)
-        engine::AudioEngine::setShared(std::make_unique<engine::SdlAudio>());
-    else
+        if (!options.headless)
+            backends.audio = std::make_unique<engine::SdlAudio>();
+        else
 #endif
-        engine::AudioEngine::setShared(std::make_unique<engine::RecordingAudio>());
+            backends.audio = std::make_unique<engine::RecordingAudio>();
+    }
+    engine::AudioEngine::setShared(std::move(backends.audio));
 
-    auto host = std::make_unique<DesktopHost>();
-    host_ = host.get();
-    Host::setCurrent(std::move(host));
+    if (!backends.host) backends.host = std::make_unique<DesktopHost>();
+    host_ = backends.host.get();
+    Host::setCurrent(std::move(backends.host));
 
     engine::Device::setLanguageCode(options.deviceLanguage);
     engine::Random::seed(options.seed);

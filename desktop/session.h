@@ -12,7 +12,9 @@
 #include "desktop/options.h"
 #include "engine/frame_stats.h"
 
-class DesktopHost;
+#include "engine/audio.h"
+#include "host/desktop_host.h"
+
 namespace engine {
 class PixmanRenderer;
 }
@@ -55,10 +57,17 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Sets up everything up to and including the application's start, with recording audio
-    // when headless and the sound device otherwise. False with `error` set when a flag's
-    // value cannot be used (an unwritable log file, a missing assets folder).
-    bool start(const Options& options, const std::string& exePath, std::string& error);
+    // What the game plays sound through and reaches the host through. Left empty: recording
+    // audio when headless and the sound device otherwise; the desktop host.
+    struct Backends {
+        std::unique_ptr<engine::AudioEngine> audio;
+        std::unique_ptr<DesktopHost> host;
+    };
+
+    // Sets up everything up to and including the application's start. False with `error` set
+    // when a flag's value cannot be used (an unwritable log file, a missing assets folder).
+    bool start(const Options& options, const std::string& exePath, std::string& error,
+               Backends backends = {});
 
     // Advances one frame of exactly 1/60 s; the host sees the director's time after it.
     static void step();

@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -468,6 +469,7 @@ struct KeyValueStore::Impl {
     // A failure has been warned about and no flush has worked since: say it once, not at
     // every flush of a child's play on a full disk.
     bool failing = false;
+    std::atomic<uint64_t> commits{0};
 
     ~Impl() {
         if (db) sqlite3_close_v2(db);
@@ -647,6 +649,7 @@ struct KeyValueStore::Impl {
             return false;
         }
         failing = false;
+        commits.fetch_add(1, std::memory_order_release);
         std::lock_guard lock(dataMutex);
         dirty.clear();  // writers are held off by writeMutex, so nothing new is in it
         return true;
@@ -892,6 +895,10 @@ void KeyValueStore::setBool(const std::string& key, bool value) {
 void KeyValueStore::flush() {
     std::lock_guard lock(impl_->writeMutex);
     if (impl_->flushLocked(path_)) EventLog::write("store", "flush");
+}
+
+uint64_t KeyValueStore::commitCount() const {
+    return impl_->commits.load(std::memory_order_acquire);
 }
 
 std::vector<KeyValueStore::Entry> KeyValueStore::entries() const {

@@ -3,6 +3,7 @@
 // earned by a rewarded video) while the game's thread reads, so every method is thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ public:
     // Commits every pending write in one transaction (logged "store flush"). When the commit
     // fails the writes stay pending for the next flush and a `warn` line says so.
     void flush();
+
+    // How many flushes have committed writes to the file so far. The browser build copies its
+    // files to the page's storage whenever this moves.
+    uint64_t commitCount() const;
 
     // Every key, sorted by name, for `dump store`.
     std::vector<Entry> entries() const;

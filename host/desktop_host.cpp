@@ -51,6 +51,10 @@ void DesktopHost::frame(double gameTime) {
     gameTime_ = gameTime;
     if (!rewardDue_ || gameTime + kTimeSlack < *rewardDue_) return;
     rewardDue_.reset();
+    grantReward();
+}
+
+void DesktopHost::grantReward() {
     std::thread hostThread([] { callCppMethod(); });
     hostThread.join();
 }

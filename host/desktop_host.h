@@ -26,6 +26,9 @@ public:
     void frame(double gameTime) override;
 
 protected:
+    // Runs the reward native: on a second thread, joined before the frame goes on.
+    virtual void grantReward();
+
     std::unique_ptr<Method> lookUp(std::string_view classPath, std::string_view name,
                                    std::string_view signature) override;
 

@@ -733,7 +733,7 @@ void Girl_Face_Spa::complete(int k) {
         else
             t->runAction(engine::act::moveTo(row.returnTime, home));
     }
-    auto reveal = [this](engine::Sprite* s) {
+    auto reveal = [](engine::Sprite* s) {
         if (s)
             s->runAction(engine::act::sequence(engine::act::delay(kRevealAfter),
                                                engine::act::show(),

@@ -1,9 +1,11 @@
 // The desktop host: every host method exists, a rewarded video pays out after a second of
-// game time from a second thread, and the exit dialog reaches the window's hook.
+// game time from a second thread (the browser's host: from the game's own), and the exit
+// dialog reaches the window's hook.
 #include "host/desktop_host.h"
 #include "app/AdmobHelper.h"
 #include "app/PersistedKeys.h"
 #include "host/host_activity.h"
+#include "host/web_host.h"
 #include "host_fixture.h"
 
 namespace {
@@ -12,7 +14,9 @@ class DesktopHostTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        auto host = std::make_unique<DesktopHost>();
+        use(std::make_unique<DesktopHost>());
+    }
+    void use(std::unique_ptr<DesktopHost> host) {
         desktop_ = host.get();
         Host::setCurrent(std::move(host));
     }
@@ -23,6 +27,33 @@ protected:
     }
 
     bool unlocked() const { return IsItemUnlocked(PersistedKeys::Girl_DressUp_Item_lock, 2, 4); }
+
+    // Asks for a video at ten seconds and checks that exactly one reward comes one second
+    // later; returns the thread the reward native ran on.
+    std::thread::id rewardThread() {
+        Is_Girl_DressUp = true;
+        Girl_DressUp_MainTool_clicked = 2;
+        Girl_DressUp_SubTool_clicked = 4;
+        runFramesTo(600);
+        AdmobHelper::hint_rewarded();
+        AdmobHelper::hint_rewarded();  // a second tap while the video plays: still one reward
+
+        runFramesTo(659);
+        EXPECT_FALSE(unlocked());
+        EXPECT_TRUE(desktop_->rewardPending());
+
+        runFramesTo(660);
+        EXPECT_TRUE(unlocked());
+        EXPECT_FALSE(desktop_->rewardPending());
+
+        runFramesTo(900);
+        EXPECT_EQ(log_.category("native").size(), 1u);
+        const auto lines = log_.lines();
+        const auto native = std::find_if(lines.begin(), lines.end(), [](const LoggedLine& line) {
+            return line.text == "native callCppMethod";
+        });
+        return native == lines.end() ? std::thread::id() : native->thread;
+    }
 
     DesktopHost* desktop_ = nullptr;
     int frame_ = 0;
@@ -41,30 +72,12 @@ TEST_F(DesktopHostTest, HasEveryMethodOfTheHostActivity) {
 }
 
 TEST_F(DesktopHostTest, RewardArrivesOneSecondOfGameTimeLaterFromAnotherThread) {
-    Is_Girl_DressUp = true;
-    Girl_DressUp_MainTool_clicked = 2;
-    Girl_DressUp_SubTool_clicked = 4;
-    runFramesTo(600);
-    AdmobHelper::hint_rewarded();
-    AdmobHelper::hint_rewarded();  // a second tap while the video plays: still one reward
+    EXPECT_NE(rewardThread(), std::this_thread::get_id());
+}
 
-    runFramesTo(659);
-    EXPECT_FALSE(unlocked());
-    EXPECT_TRUE(desktop_->rewardPending());
-
-    runFramesTo(660);
-    EXPECT_TRUE(unlocked());
-    EXPECT_FALSE(desktop_->rewardPending());
-
-    const auto lines = log_.lines();
-    const auto native = std::find_if(lines.begin(), lines.end(), [](const LoggedLine& line) {
-        return line.text == "native callCppMethod";
-    });
-    ASSERT_NE(native, lines.end());
-    EXPECT_NE(native->thread, std::this_thread::get_id());
-
-    runFramesTo(900);
-    EXPECT_EQ(log_.category("native").size(), 1u);
+TEST_F(DesktopHostTest, BrowserHostPaysTheSameRewardOnTheGamesThread) {
+    use(std::make_unique<WebHost>());
+    EXPECT_EQ(rewardThread(), std::this_thread::get_id());
 }
 
 TEST_F(DesktopHostTest, RewardUsesTheSelectionWhenItIsGranted) {

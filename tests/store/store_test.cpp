@@ -181,6 +181,29 @@ TEST_F(StoreTest, LogLinesNameEveryWriteAndFlush) {
     EXPECT_EQ(KeyValueStore::open(path_)->getInteger("PuzzleView_NO"), 4);
 }
 
+// The browser build copies the store's files to the page's storage when the count moves: it
+// must move for every flush that wrote to the file, and only then.
+TEST_F(StoreTest, CommitCountMovesWithEachFlushThatWroteTheFile) {
+    auto store = KeyValueStore::open(path_);
+    EXPECT_EQ(store->commitCount(), 0u);
+    store->flush();
+    EXPECT_EQ(store->commitCount(), 0u);
+    store->setInteger("temp", 1);
+    store->setBool("Rate_Once", false);
+    store->flush();
+    EXPECT_EQ(store->commitCount(), 1u);
+    store->flush();
+    EXPECT_EQ(store->commitCount(), 1u);
+    store->setBool("Rate_Once", true);
+    store->flush();
+    EXPECT_EQ(store->commitCount(), 2u);
+
+    auto memory = KeyValueStore::inMemory();
+    memory->setInteger("temp", 1);
+    memory->flush();
+    EXPECT_EQ(memory->commitCount(), 0u);
+}
+
 // The child flushes one write, makes another without a flush and is killed before it closes
 // anything: the flushed write must be there, the other not, and the file must open cleanly.
 TEST_F(StoreTest, KillAfterFlushKeepsFlushedWritesOnly) {

@@ -1,0 +1,7 @@
+#include "host/web_host.h"
+
+#include "app/natives.h"
+
+void WebHost::grantReward() {
+    callCppMethod();
+}

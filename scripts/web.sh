@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# The browser build, start to end: fetches the C libraries' Debian sources and builds them
+# with emscripten (cached outside the tree, so a second run only checks its stamps), draws the
+# asset pack natively, cross-builds the game with the `web` preset and writes the site folder
+# build/web/site (page, wasm, js, pack). With --smoke it then plays the site in headless
+# Chromium (web/smoke/smoke.mjs); with --figures it also measures it against the native build.
+#
+#   scripts/web.sh [--smoke] [--figures] [--serve [PORT]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+smoke=0 figures=0 serve=
+while (($#)); do
+  case "$1" in
+    --smoke) smoke=1 ;;
+    --figures) smoke=1 figures=1 ;;
+    --serve) serve=8000; if [[ "${2:-}" =~ ^[0-9]+$ ]]; then serve=$2; shift; fi ;;
+    *) echo "usage: scripts/web.sh [--smoke] [--figures] [--serve [PORT]]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+bash scripts/setup.sh
+jobs=$(nproc)
+
+# Debian's emscripten runs its JS tools with the node on PATH; a node that is not Debian's
+# own still needs Debian's packaged modules (acorn and friends) to find.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+emver=$(emcc -dumpversion)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/duskfell-web
+prefix=$cache/emscripten-$emver
+export DUSKFELL_WEB_PREFIX=$prefix
+# The system compiler cache is where Debian ships emscripten's prebuilt libc and libc++; a
+# user who cannot write there gets a copy of it in the cache folder.
+if [ ! -w /usr/share/emscripten/cache ] && [ -z "${EM_CACHE:-}" ]; then
+  export EM_CACHE=$cache/emcache-$emver
+  [ -d "$EM_CACHE" ] || cp -a /usr/share/emscripten/cache "$EM_CACHE"
+fi
+mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$prefix/stamps" "$cache/src"
+
+# [libraries] --------------------------------------------------------------------------------
+
+# apt with a private sources list and state, so the machine's apt configuration is untouched.
+apt_dir=$cache/apt
+apt_opts=(-q -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+[ "$(id -u)" -eq 0 ] && apt_opts+=(-o APT::Sandbox::User=root)
+# The source index is fetched again once it is a week old.
+apt_prepare() {
+  if [ -n "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources' -mtime -7 2>/dev/null)" ]; then
+    return
+  fi
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  # The machine's own Debian mirror and release, as its apt sources name them.
+  local mirror suite
+  mirror=$(grep -hoE '^(URIs:|deb) +\S+' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list \
+             2>/dev/null | grep -v security | awk '{print $2}' | grep -m1 debian || true)
+  mirror=${mirror:-http://deb.debian.org/debian}
+  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" \
+    >"$apt_dir/sources.list"
+  apt-get "${apt_opts[@]}" update >/dev/null
+}
+
+# The version of a source package this machine's release carries.
+src_version() {
+  apt_prepare
+  apt-cache "${apt_opts[@]}" showsrc "$1" | awk '/^Version:/ {print $2; exit}'
+}
+
+# Downloads version VERSION of source package PKG into $cache/src and prints the path of its
+# upstream tarball. A Debian diff that the archive no longer has (pixman's) does not matter:
+# only the upstream sources are built.
+fetch_src() {
+  local pkg=$1 version=$2 dir=$cache/src/$1-$2 tarball
+  mkdir -p "$dir"
+  if ! ls "$dir"/*.orig.tar.* >/dev/null 2>&1; then
+    apt_prepare
+    (cd "$dir" && apt-get "${apt_opts[@]}" source --download-only "$pkg=$version" \
+       >/dev/null 2>&1) || true
+  fi
+  tarball=$(ls "$dir"/*.orig.tar.* 2>/dev/null | grep -v -e 'orig-' -e '\.asc$' | head -1)
+  if [ -z "$tarball" ]; then
+    echo "web: could not fetch the sources of $pkg $version" >&2
+    exit 1
+  fi
+  echo "$tarball"
+}
+
+# A fresh build folder holding the unpacked upstream sources; prints the source folder.
+unpack() {
+  local work=$cache/build/$1
+  rm -rf "$work" && mkdir -p "$work"
+  tar -xf "$2" -C "$work"
+  ls -d "$work"/*/ | head -1
+}
+
+# A library is rebuilt when its Debian version or this recipe's number changes.
+recipe=2
+built() { [ -f "$prefix/stamps/$1-$2-r$recipe" ]; }
+stamp() { rm -f "$prefix/stamps/$1"-*; touch "$prefix/stamps/$1-$2-r$recipe"; }
+
+pc_file() {  # NAME VERSION LIBS
+  cat >"$prefix/lib/pkgconfig/$1.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: $1
+Description: $1 built with emscripten for the browser build
+Version: $2
+Libs: -L\${libdir} $3
+Cflags: -I\${includedir}
+EOF
+}
+
+cflags="-O2"
+emcmake_opts=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+              -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
+              -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cflags")
+
+# zlib's own CMakeLists names a file the Debian sources leave out, so its C files are
+# compiled directly.
+build_zlib() {
+  local version src
+  version=$(src_version zlib)
+  built zlib "$version" && return
+  echo "web: building zlib $version"
+  src=$(unpack zlib "$(fetch_src zlib "$version")")
+  (cd "$src" && for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
+                       inffast inflate inftrees trees uncompr zutil; do
+     emcc $cflags -DHAVE_UNISTD_H -c "$f.c" -o "$f.o"
+   done && emar rcs "$prefix/lib/libz.a" ./*.o && cp zlib.h zconf.h "$prefix/include/")
+  pc_file zlib "${version#*:}" -lz
+  stamp zlib "$version"
+}
+
+# FreeType on that same zlib: its own copy would clash with it at link time.
+build_freetype() {
+  local version src
+  version=$(src_version freetype)
+  built freetype "$version" && return
+  echo "web: building freetype $version"
+  src=$(unpack freetype "$(fetch_src freetype "$version")")
+  emcmake cmake -S "$src" -B "$src/build" "${emcmake_opts[@]}" -DFT_REQUIRE_ZLIB=ON \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
+    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
+  cmake --build "$src/build" -j "$jobs" >/dev/null
+  cmake --install "$src/build" >/dev/null
+  stamp freetype "$version"
+}
+
+# SQLite's single-file amalgamation is generated from its sources by a native build (tclsh),
+# then compiled once without threads: the browser build has one thread.
+build_sqlite() {
+  local version src
+  version=$(src_version sqlite3)
+  built sqlite3 "$version" && return
+  echo "web: building sqlite3 $version"
+  src=$(unpack sqlite3 "$(fetch_src sqlite3 "$version")")
+  mkdir -p "$src/bld"
+  (cd "$src/bld" && ../configure --disable-tcl >/dev/null && make -j "$jobs" sqlite3.c >/dev/null)
+  emcc $cflags -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_FOREIGN_KEYS=1 \
+    -c "$src/bld/sqlite3.c" -o "$src/bld/sqlite3.o"
+  emar rcs "$prefix/lib/libsqlite3.a" "$src/bld/sqlite3.o"
+  cp "$src/bld/sqlite3.h" "$src/bld/sqlite3ext.h" "$prefix/include/"
+  pc_file sqlite3 "${version%%-*}" -lsqlite3
+  stamp sqlite3 "$version"
+}
+
+build_pugixml() {
+  local version src
+  version=$(src_version pugixml)
+  built pugixml "$version" && return
+  echo "web: building pugixml $version"
+  src=$(unpack pugixml "$(fetch_src pugixml "$version")")
+  emcmake cmake -S "$src" -B "$src/build" "${emcmake_opts[@]}" -DPUGIXML_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$src/build" -j "$jobs" >/dev/null
+  cmake --install "$src/build" >/dev/null
+  stamp pugixml "$version"
+}
+
+# pixman with meson, every SIMD path off: none of them is WebAssembly's.
+build_pixman() {
+  local version src
+  version=$(src_version pixman)
+  built pixman "$version" && return
+  echo "web: building pixman $version"
+  src=$(unpack pixman "$(fetch_src pixman "$version")")
+  # Its build takes threads wherever the compiler has them, which would make the whole game
+  # a threaded build; its caches live in __thread variables, which need no threads here.
+  sed -i "s/^dep_threads = dependency('threads')/dep_threads = dependency('', required : false)/" \
+    "$src/meson.build"
+  cat >"$src/emscripten.cross" <<EOF
+[binaries]
+c = 'emcc'
+ar = 'emar'
+[host_machine]
+system = 'emscripten'
+cpu_family = 'wasm32'
+cpu = 'wasm32'
+endian = 'little'
+EOF
+  local off=()
+  for o in loongson-mmi mmx sse2 ssse3 vmx arm-simd neon a64-neon iwmmxt mips-dspr2 openmp gtk \
+           libpng tests gnu-inline-asm; do off+=("-D$o=disabled"); done
+  meson setup "$src/build" "$src" --cross-file "$src/emscripten.cross" --prefix "$prefix" \
+    --libdir lib --buildtype release --default-library static -Dc_args="$cflags" \
+    -Dtimers=false "${off[@]}" >/dev/null
+  meson compile -C "$src/build" -j "$jobs" >/dev/null
+  meson install -C "$src/build" >/dev/null
+  stamp pixman "$version"
+}
+
+started=$(date +%s)
+build_zlib
+build_freetype
+build_sqlite
+build_pugixml
+build_pixman
+rm -rf "$cache/build"
+echo "web: libraries ready in $prefix ($(($(date +%s) - started)) s)"
+
+# [pack] -------------------------------------------------------------------------------------
+# Drawn natively by the asset generator, as every native build draws it.
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$jobs" --target assets
+pack=$root/build/dev/assets
+
+# [game] -------------------------------------------------------------------------------------
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs" --target duskfell_web
+
+# [site] -------------------------------------------------------------------------------------
+# The page, the game and the pack, ready for any static web server.
+site=$root/build/web/site
+rm -rf "$site" && mkdir -p "$site"
+cp web/page/index.html web/page/page.js build/web/web/duskfell.js build/web/web/duskfell.wasm \
+   "$site/"
+python3 /usr/share/emscripten/tools/file_packager.py "$site/pack.data" --preload "$pack@/assets" \
+  --js-output="$site/pack.js" >/dev/null
+[ -f "$pack/THIRD-PARTY-NOTICES.txt" ] && cp "$pack/THIRD-PARTY-NOTICES.txt" "$site/"
+size() { du -k --apparent-size "$1" | cut -f1; }
+echo "web: site in $site: wasm $(size "$site/duskfell.wasm") KiB" \
+     "($(gzip -9 -c "$site/duskfell.wasm" | wc -c | awk '{printf "%d", $1 / 1024}') KiB gzipped)," \
+     "pack $(size "$site/pack.data") KiB"

@@ -1,0 +1,221 @@
+// The browser front-end: the game session on requestAnimationFrame at fixed 1/60 s steps,
+// each frame drawn by the pixel renderer and put into the page's canvas. The page
+// (web/page/page.js) sends the finger and the back key here in canvas pixels, shows the
+// loading screen while the pack downloads and asks before the game is left; the store lives on
+// the page's IndexedDB storage, copied there after every flush that wrote to it.
+//
+// Sections: session · frames · exports
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "desktop/headless.h"
+#include "desktop/options.h"
+#include "desktop/session.h"
+#include "engine/director.h"
+#include "engine/render_pixman.h"
+#include "engine/store.h"
+#include "engine/web/audio_web.h"
+#include "host/web_host.h"
+
+// The page's side (web/front_end.js).
+extern "C" {
+void duskfell_page_present(const uint8_t* rgba, int width, int height);
+void duskfell_page_first_frame();
+void duskfell_page_persist();
+void duskfell_page_exit_dialog();
+char* duskfell_page_language();
+}
+
+namespace {
+
+using engine::Director;
+using Phase = engine::EventDispatcher::Phase;
+
+// [SECTION] session
+// Where the page's storage is mounted (web/pre.js) and the store inside it.
+constexpr const char* kStorePath = "/persist/store.sqlite";
+// At most this many game steps per animation frame; a longer stall (a background tab, a
+// debugger) is dropped rather than played back at speed.
+constexpr int kMaxStepsPerFrame = 4;
+constexpr int kWidth = engine::PixmanRenderer::kFrameWidth;
+constexpr int kHeight = engine::PixmanRenderer::kFrameHeight;
+
+struct FrontEnd {
+    Session session;
+    // Tests step the game themselves (through the QA commands) for repeatable frames.
+    bool manualClock = false;
+    double lastMs = 0, pendingSeconds = 0;
+    bool presented = false;
+    uint64_t persistedCommits = 0;
+    std::vector<uint32_t> rgba = std::vector<uint32_t>(size_t(kWidth) * kHeight);
+    // What the last frames cost, for the page's figures: game steps, drawing, the canvas.
+    double stepMs = 0, drawMs = 0, presentMs = 0;
+};
+
+FrontEnd* gFront = nullptr;
+
+// [SECTION] frames
+// The renderer's premultiplied 0xAARRGGBB words (bytes B, G, R, A) as the canvas's RGBA
+// bytes. A frame is drawn over opaque black, so its colour needs no unpremultiplying.
+void toCanvasBytes(const uint32_t* argb, uint32_t* rgba, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t p = argb[i];
+        rgba[i] = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
+}
+
+void present(FrontEnd& front) {
+    double start = emscripten_get_now();
+    engine::PixmanRenderer& renderer = front.session.renderer();
+    renderer.renderFrame();
+    double drawn = emscripten_get_now();
+    toCanvasBytes(renderer.pixels(), front.rgba.data(), front.rgba.size());
+    duskfell_page_present(reinterpret_cast<const uint8_t*>(front.rgba.data()), kWidth, kHeight);
+    double end = emscripten_get_now();
+    front.drawMs = drawn - start;
+    front.presentMs = end - drawn;
+    if (!front.presented) {
+        front.presented = true;
+        duskfell_page_first_frame();
+    }
+}
+
+// The store's file changed: the page copies its files to IndexedDB.
+void persistIfFlushed(FrontEnd& front) {
+    uint64_t commits = engine::KeyValueStore::shared().commitCount();
+    if (commits == front.persistedCommits) return;
+    front.persistedCommits = commits;
+    duskfell_page_persist();
+}
+
+void animationFrame() {
+    FrontEnd& front = *gFront;
+    double now = emscripten_get_now();
+    if (!front.manualClock) {
+        front.pendingSeconds += (now - front.lastMs) / 1000.0;
+        int steps = 0;
+        double start = emscripten_get_now();
+        while (front.pendingSeconds >= Session::kFrameSeconds && steps < kMaxStepsPerFrame) {
+            Session::step();
+            front.pendingSeconds -= Session::kFrameSeconds;
+            ++steps;
+        }
+        if (front.pendingSeconds >= Session::kFrameSeconds) front.pendingSeconds = 0;
+        front.stepMs = steps ? (emscripten_get_now() - start) / steps : 0;
+    }
+    front.lastMs = now;
+    present(front);
+    persistIfFlushed(front);
+    front.session.log().flush();
+}
+
+}  // namespace
+
+// [SECTION] exports
+// Called by the page; each runs between animation frames, on the game's only thread.
+extern "C" {
+
+// A finger at (x, y) in canvas pixels, origin top left: 0 down, 1 moved, 2 up, 3 cancelled.
+EMSCRIPTEN_KEEPALIVE void duskfell_touch(int phase, float x, float y) {
+    static constexpr Phase phases[] = {Phase::Began, Phase::Moved, Phase::Ended, Phase::Cancelled};
+    if (!gFront || phase < 0 || phase > 3) return;
+    engine::View* view = Director::instance().getView();
+    engine::Vec2 point = view ? view->pixelsToDesign(x, y) : engine::Vec2{x, kHeight - y};
+    Director::instance().queueTouch(phases[phase], point);
+}
+
+// Escape, Backspace or the browser's back gesture: the phone's back key, as in the window.
+EMSCRIPTEN_KEEPALIVE void duskfell_back_key() {
+    if (!gFront) return;
+    Director::instance().queueKey(engine::KeyCode::Back, true);
+    Director::instance().queueKey(engine::KeyCode::Back, false);
+}
+
+// The page was hidden or shown again: the application's background and foreground hooks.
+EMSCRIPTEN_KEEPALIVE void duskfell_visibility(int hidden) {
+    auto* app = engine::Application::getInstance();
+    if (!gFront || !app) return;
+    if (hidden)
+        app->applicationDidEnterBackground();
+    else
+        app->applicationWillEnterForeground();
+    // Time spent hidden is not game time.
+    gFront->lastMs = emscripten_get_now();
+    gFront->pendingSeconds = 0;
+}
+
+// Runs QA-port commands (docs/QA-PORT.md) against the running game, as the headless driver
+// does; the log and dumps go to the page's output. Returns the driver's exit code.
+EMSCRIPTEN_KEEPALIVE int duskfell_qa(const char* commands) {
+    if (!gFront || !commands) return kExitBadLine;
+    std::istringstream input{std::string(commands)};
+    int code = RunHeadless(gFront->session, input);
+    present(*gFront);
+    persistIfFlushed(*gFront);
+    gFront->session.log().flush();
+    return code;
+}
+
+// The last frame's costs in milliseconds: one game step, the drawing, the canvas.
+EMSCRIPTEN_KEEPALIVE double duskfell_step_ms() {
+    return gFront ? gFront->stepMs : 0;
+}
+EMSCRIPTEN_KEEPALIVE double duskfell_draw_ms() {
+    return gFront ? gFront->drawMs : 0;
+}
+EMSCRIPTEN_KEEPALIVE double duskfell_present_ms() {
+    return gFront ? gFront->presentMs : 0;
+}
+
+}  // extern "C"
+
+// The page passes the QA port's --fresh, --seed and --device-language from its address, and
+// --manual-clock for tests that step the game themselves.
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    bool manualClock = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--manual-clock")
+            manualClock = true;
+        else
+            args.emplace_back(argv[i]);
+    }
+    char* language = duskfell_page_language();
+    ParsedOptions parsed = ParseOptions(args, language);
+    std::free(language);
+    if (!parsed.options) {
+        std::fprintf(stderr, "duskfell: %s\n", parsed.error.c_str());
+        return kExitBadLine;
+    }
+    Options options = *parsed.options;
+    options.store = kStorePath;
+
+    static FrontEnd front;
+    front.manualClock = manualClock;
+    Session::Backends backends;
+    backends.audio = std::make_unique<engine::WebAudio>();
+    backends.host = std::make_unique<WebHost>();
+    backends.host->setExitDialog([] { duskfell_page_exit_dialog(); });
+    std::string error;
+    if (!front.session.start(options, "", error, std::move(backends))) {
+        std::fprintf(stderr, "duskfell: %s\n", error.c_str());
+        return kExitBadLine;
+    }
+    if (engine::View* view = Director::instance().getView())
+        view->setFrameSize({float(kWidth), float(kHeight)});
+    gFront = &front;
+    // Whatever start-up wrote (the first-run keys) is in the page's storage from the start.
+    duskfell_page_persist();
+    front.persistedCommits = engine::KeyValueStore::shared().commitCount();
+    front.lastMs = emscripten_get_now();
+    emscripten_set_main_loop(animationFrame, 0, false);
+    return 0;
+}

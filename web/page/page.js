@@ -1,0 +1,168 @@
+// The page around the game: the loading screen while the pack downloads, the canvas fitted to
+// the window at the game's 4:3, the finger (mouse or touch), the back key (Escape, Backspace,
+// the browser's back gesture), sound unlocked by the first tap, the exit dialog, and a small
+// hook for tests (window.duskfell). The game itself is web/main.cpp.
+//
+// The address may carry ?fresh (start from an empty store), ?seed=N, ?lang=CODE (the device
+// language), ?manual (the game steps only through duskfell.qa, for tests), ?log (the event
+// log on the console).
+(function() {
+  'use strict';
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById('canvas');
+  const loading = document.getElementById('loading');
+  const progress = document.getElementById('progress');
+  const status = document.getElementById('status');
+  const exitDialog = document.getElementById('exit');
+
+  const args = [];
+  if (params.has('fresh')) args.push('--fresh');
+  if (params.get('seed')) args.push('--seed', params.get('seed'));
+  if (params.get('lang')) args.push('--device-language', params.get('lang'));
+  if (params.has('manual')) args.push('--manual-clock');
+
+  // The event log, kept for tests and for a look from the console.
+  const log = [];
+  const kMaxLog = 20000;
+  function print(line) {
+    log.push(line);
+    if (log.length > kMaxLog) log.splice(0, log.length - kMaxLog / 2);
+    if (params.has('log')) console.log(line);
+  }
+
+  const hook = {
+    log: log,
+    started: performance.now(),
+    firstFrameMs: null,
+    persists: 0,
+    failed: null,
+    // Runs QA-port commands; resolves with the driver's exit code and the lines they wrote.
+    qa: function(commands) {
+      const from = log.length;
+      const code = Module.ccall('duskfell_qa', 'number', ['string'], [commands]);
+      return {code: code, lines: log.slice(from)};
+    },
+  };
+  window.duskfell = hook;
+
+  function showStatus(text) {
+    const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+    if (m && Number(m[2]) > 0) {
+      const share = Number(m[1]) / Number(m[2]);
+      progress.style.width = (100 * share).toFixed(1) + '%';
+      status.textContent = Math.floor(100 * share) + ' %';
+    } else if (text) {
+      status.textContent = '';
+    }
+  }
+
+  window.Module = {
+    canvas: canvas,
+    arguments: args,
+    print: print,
+    printErr: function(line) { console.warn(line); },
+    setStatus: showStatus,
+    onAbort: function(what) {
+      hook.failed = String(what);
+      loading.hidden = false;
+      status.textContent = 'The game stopped: ' + what;
+    },
+    duskfellPage: {
+      firstFrame: function() {
+        hook.firstFrameMs = performance.now() - hook.started;
+        progress.style.width = '100%';
+        loading.hidden = true;
+        canvas.focus();
+      },
+      persisted: function(ok) { if (ok) hook.persists++; },
+      exitDialog: function() { exitDialog.hidden = false; },
+    },
+  };
+
+  // The canvas keeps its 1024 by 768 pixels; the page stretches it to fit, keeping the shape.
+  function layout() {
+    const scale = Math.min(innerWidth / canvas.width, innerHeight / canvas.height);
+    const w = Math.floor(canvas.width * scale), h = Math.floor(canvas.height * scale);
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    canvas.style.left = Math.floor((innerWidth - w) / 2) + 'px';
+    canvas.style.top = Math.floor((innerHeight - h) / 2) + 'px';
+  }
+  addEventListener('resize', layout);
+  layout();
+
+  function ready() { return !!(Module.calledRun && Module._duskfell_touch); }
+
+  // The finger: the first pointer down on the canvas, until it lifts. Another finger or
+  // another mouse button meanwhile is not a second touch.
+  let finger = null;
+  function touch(phase, e) {
+    const r = canvas.getBoundingClientRect();
+    const x = (e.clientX - r.left) * canvas.width / r.width;
+    const y = (e.clientY - r.top) * canvas.height / r.height;
+    Module._duskfell_touch(phase, x, y);
+  }
+  canvas.addEventListener('pointerdown', function(e) {
+    if (Module.duskfellAudio) Module.duskfellAudio.unlock();
+    e.preventDefault();
+    canvas.focus();
+    if (!ready() || finger !== null || !e.isPrimary) return;
+    if (e.pointerType === 'mouse' && e.button !== 0) return;
+    finger = e.pointerId;
+    canvas.setPointerCapture(e.pointerId);
+    touch(0, e);
+  });
+  canvas.addEventListener('pointermove', function(e) {
+    if (e.pointerId === finger) touch(1, e);
+  });
+  canvas.addEventListener('pointerup', function(e) {
+    if (e.pointerId !== finger) return;
+    finger = null;
+    touch(2, e);
+  });
+  canvas.addEventListener('pointercancel', function(e) {
+    if (e.pointerId !== finger) return;
+    finger = null;
+    touch(3, e);
+  });
+  canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+
+  // The back key. The page keeps one history entry of its own in front of itself, so the
+  // browser's back gesture lands here rather than leaving the game; leaving is the exit
+  // dialog's tick.
+  let leaving = false;
+  function back() {
+    if (!exitDialog.hidden) {
+      exitDialog.hidden = true;
+      return;
+    }
+    if (ready()) Module._duskfell_back_key();
+  }
+  addEventListener('keydown', function(e) {
+    if (e.key !== 'Escape' && e.key !== 'Backspace' && e.key !== 'BrowserBack') return;
+    e.preventDefault();
+    if (!e.repeat) back();
+  });
+  history.pushState({duskfell: true}, '');
+  addEventListener('popstate', function() {
+    if (leaving) return;
+    history.pushState({duskfell: true}, '');
+    back();
+  });
+  document.getElementById('exit-stay').addEventListener('click', function() {
+    exitDialog.hidden = true;
+    canvas.focus();
+  });
+  document.getElementById('exit-leave').addEventListener('click', function() {
+    exitDialog.hidden = true;
+    leaving = true;
+    // Back past the page's own entry to wherever the player came from.
+    if (history.length > 2) history.go(-2);
+    else window.close();
+  });
+
+  document.addEventListener('visibilitychange', function() {
+    if (Module.duskfellAudio) Module.duskfellAudio.setHidden(document.hidden);
+    if (ready()) Module._duskfell_visibility(document.hidden ? 1 : 0);
+  });
+})();
