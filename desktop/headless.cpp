@@ -112,10 +112,15 @@ private:
         const NativeEntry* native = FindNative(c.name);
         if (!native) return fail("no native " + c.name);  // the parser already refused it
         if (c.onThread) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+            // The browser build has one thread: the host's calls come on the game's.
+            native->function();
+#else
             // Joined here, before the next command: the run stays repeatable and the native's
             // lines are out by the time the command's output is flushed.
             std::thread hostThread(native->function);
             hostThread.join();
+#endif
         } else {
             native->function();
         }
@@ -192,7 +197,9 @@ private:
         engine::EventLog::write("echo", c.text);
         return true;
     }
-    bool on(const script::Quit&) { return false; }
+    bool on(const script::Quit&) {
+        return false;
+    }
 
     Session& session_;
     std::string failure_;

@@ -9,6 +9,7 @@ packages=(
   openjdk-17-jdk-headless fonts-dejavu-core
   librsvg2-dev libcairo2-dev fonts-comfortaa fonts-noto-cjk openssl
   xvfb xauth xdotool
+  emscripten meson tcl python3 chromium
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -97,7 +97,7 @@ unpack() {
 }
 
 # A library is rebuilt when its Debian version or this recipe's number changes.
-recipe=2
+recipe=3
 built() { [ -f "$prefix/stamps/$1-$2-r$recipe" ]; }
 stamp() { rm -f "$prefix/stamps/$1"-*; touch "$prefix/stamps/$1-$2-r$recipe"; }
 
@@ -114,84 +114,94 @@ Cflags: -I\${includedir}
 EOF
 }
 
+# Runs one build command with its output kept in the build log, shown only when it fails.
+quiet() {
+  if ! "$@" >>"$cache/build/log" 2>&1; then
+    echo "web: failed: $*" >&2
+    tail -n 40 "$cache/build/log" >&2
+    exit 1
+  fi
+}
+
 cflags="-O2"
 emcmake_opts=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
               -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
-              -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cflags")
+              -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_C_FLAGS="$cflags")
+cmake_build() {  # SOURCE-FOLDER CMAKE-OPTIONS...
+  local src=$1
+  shift
+  quiet emcmake cmake -S "$src" -B "$src/build" "${emcmake_opts[@]}" "$@"
+  quiet cmake --build "$src/build" -j "$jobs"
+  quiet cmake --install "$src/build"
+}
 
+# Each recipe runs in a subshell of its own: it may change folder.
 # zlib's own CMakeLists names a file the Debian sources leave out, so its C files are
 # compiled directly.
-build_zlib() {
-  local version src
+build_zlib() (
   version=$(src_version zlib)
-  built zlib "$version" && return
+  built zlib "$version" && exit 0
   echo "web: building zlib $version"
-  src=$(unpack zlib "$(fetch_src zlib "$version")")
-  (cd "$src" && for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
-                       inffast inflate inftrees trees uncompr zutil; do
-     emcc $cflags -DHAVE_UNISTD_H -c "$f.c" -o "$f.o"
-   done && emar rcs "$prefix/lib/libz.a" ./*.o && cp zlib.h zconf.h "$prefix/include/")
+  cd "$(unpack zlib "$(fetch_src zlib "$version")")"
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+           inftrees trees uncompr zutil; do
+    quiet emcc $cflags -DHAVE_UNISTD_H -c "$f.c" -o "$f.o"
+  done
+  rm -f "$prefix/lib/libz.a"
+  quiet emar rcs "$prefix/lib/libz.a" ./*.o
+  cp zlib.h zconf.h "$prefix/include/"
   pc_file zlib "${version#*:}" -lz
   stamp zlib "$version"
-}
+)
 
-# FreeType on that same zlib: its own copy would clash with it at link time.
-build_freetype() {
-  local version src
+# FreeType on that same zlib: a copy of its own would clash with it at link time.
+build_freetype() (
   version=$(src_version freetype)
-  built freetype "$version" && return
+  built freetype "$version" && exit 0
   echo "web: building freetype $version"
-  src=$(unpack freetype "$(fetch_src freetype "$version")")
-  emcmake cmake -S "$src" -B "$src/build" "${emcmake_opts[@]}" -DFT_REQUIRE_ZLIB=ON \
+  cmake_build "$(unpack freetype "$(fetch_src freetype "$version")")" -DFT_REQUIRE_ZLIB=ON \
     -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
-    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
-  cmake --build "$src/build" -j "$jobs" >/dev/null
-  cmake --install "$src/build" >/dev/null
+    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
   stamp freetype "$version"
-}
+)
 
-# SQLite's single-file amalgamation is generated from its sources by a native build (tclsh),
-# then compiled once without threads: the browser build has one thread.
-build_sqlite() {
-  local version src
+# SQLite's one-file amalgamation is generated from its sources by a native build (tclsh),
+# then compiled without threads: the browser build has one thread.
+build_sqlite() (
   version=$(src_version sqlite3)
-  built sqlite3 "$version" && return
+  built sqlite3 "$version" && exit 0
   echo "web: building sqlite3 $version"
-  src=$(unpack sqlite3 "$(fetch_src sqlite3 "$version")")
-  mkdir -p "$src/bld"
-  (cd "$src/bld" && ../configure --disable-tcl >/dev/null && make -j "$jobs" sqlite3.c >/dev/null)
-  emcc $cflags -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_FOREIGN_KEYS=1 \
-    -c "$src/bld/sqlite3.c" -o "$src/bld/sqlite3.o"
-  emar rcs "$prefix/lib/libsqlite3.a" "$src/bld/sqlite3.o"
-  cp "$src/bld/sqlite3.h" "$src/bld/sqlite3ext.h" "$prefix/include/"
+  cd "$(unpack sqlite3 "$(fetch_src sqlite3 "$version")")"
+  mkdir -p bld && cd bld
+  quiet ../configure --disable-tcl
+  quiet make -j "$jobs" sqlite3.c
+  quiet emcc $cflags -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -c sqlite3.c -o sqlite3.o
+  rm -f "$prefix/lib/libsqlite3.a"
+  quiet emar rcs "$prefix/lib/libsqlite3.a" sqlite3.o
+  cp sqlite3.h sqlite3ext.h "$prefix/include/"
   pc_file sqlite3 "${version%%-*}" -lsqlite3
   stamp sqlite3 "$version"
-}
+)
 
-build_pugixml() {
-  local version src
+build_pugixml() (
   version=$(src_version pugixml)
-  built pugixml "$version" && return
+  built pugixml "$version" && exit 0
   echo "web: building pugixml $version"
-  src=$(unpack pugixml "$(fetch_src pugixml "$version")")
-  emcmake cmake -S "$src" -B "$src/build" "${emcmake_opts[@]}" -DPUGIXML_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$src/build" -j "$jobs" >/dev/null
-  cmake --install "$src/build" >/dev/null
+  cmake_build "$(unpack pugixml "$(fetch_src pugixml "$version")")" -DPUGIXML_BUILD_TESTS=OFF
   stamp pugixml "$version"
-}
+)
 
 # pixman with meson, every SIMD path off: none of them is WebAssembly's.
-build_pixman() {
-  local version src
+build_pixman() (
   version=$(src_version pixman)
-  built pixman "$version" && return
+  built pixman "$version" && exit 0
   echo "web: building pixman $version"
-  src=$(unpack pixman "$(fetch_src pixman "$version")")
+  cd "$(unpack pixman "$(fetch_src pixman "$version")")"
   # Its build takes threads wherever the compiler has them, which would make the whole game
   # a threaded build; its caches live in __thread variables, which need no threads here.
   sed -i "s/^dep_threads = dependency('threads')/dep_threads = dependency('', required : false)/" \
-    "$src/meson.build"
-  cat >"$src/emscripten.cross" <<EOF
+    meson.build
+  cat >emscripten.cross <<EOF
 [binaries]
 c = 'emcc'
 ar = 'emar'
@@ -201,18 +211,18 @@ cpu_family = 'wasm32'
 cpu = 'wasm32'
 endian = 'little'
 EOF
-  local off=()
+  off=()
   for o in loongson-mmi mmx sse2 ssse3 vmx arm-simd neon a64-neon iwmmxt mips-dspr2 openmp gtk \
            libpng tests gnu-inline-asm; do off+=("-D$o=disabled"); done
-  meson setup "$src/build" "$src" --cross-file "$src/emscripten.cross" --prefix "$prefix" \
-    --libdir lib --buildtype release --default-library static -Dc_args="$cflags" \
-    -Dtimers=false "${off[@]}" >/dev/null
-  meson compile -C "$src/build" -j "$jobs" >/dev/null
-  meson install -C "$src/build" >/dev/null
+  quiet meson setup build . --cross-file emscripten.cross --prefix "$prefix" --libdir lib \
+    --buildtype release --default-library static -Dc_args="$cflags" -Dtimers=false "${off[@]}"
+  quiet meson compile -C build -j "$jobs"
+  quiet meson install -C build
   stamp pixman "$version"
-}
+)
 
 started=$(date +%s)
+rm -rf "$cache/build" && mkdir -p "$cache/build"
 build_zlib
 build_freetype
 build_sqlite
@@ -222,9 +232,12 @@ rm -rf "$cache/build"
 echo "web: libraries ready in $prefix ($(($(date +%s) - started)) s)"
 
 # [pack] -------------------------------------------------------------------------------------
-# Drawn natively by the asset generator, as every native build draws it.
+# Drawn natively by the asset generator, as every native build draws it; the smoke test also
+# needs the native game, to compare the browser's picture with its own.
+native_targets=(assets)
+((smoke)) && native_targets+=(duskfell)
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$jobs" --target assets
+cmake --build --preset dev -j "$jobs" --target "${native_targets[@]}"
 pack=$root/build/dev/assets
 
 # [game] -------------------------------------------------------------------------------------
@@ -238,9 +251,19 @@ rm -rf "$site" && mkdir -p "$site"
 cp web/page/index.html web/page/page.js build/web/web/duskfell.js build/web/web/duskfell.wasm \
    "$site/"
 python3 /usr/share/emscripten/tools/file_packager.py "$site/pack.data" --preload "$pack@/assets" \
-  --js-output="$site/pack.js" >/dev/null
+  --js-output="$site/pack.js" >/dev/null 2>&1
 [ -f "$pack/THIRD-PARTY-NOTICES.txt" ] && cp "$pack/THIRD-PARTY-NOTICES.txt" "$site/"
 size() { du -k --apparent-size "$1" | cut -f1; }
 echo "web: site in $site: wasm $(size "$site/duskfell.wasm") KiB" \
      "($(gzip -9 -c "$site/duskfell.wasm" | wc -c | awk '{printf "%d", $1 / 1024}') KiB gzipped)," \
      "pack $(size "$site/pack.data") KiB"
+
+# [play] -------------------------------------------------------------------------------------
+if ((smoke)); then
+  smoke_args=("$site" "$root/build/dev/desktop/duskfell")
+  ((figures)) && smoke_args+=(--figures)
+  node web/smoke/smoke.js "${smoke_args[@]}"
+fi
+if [ -n "$serve" ]; then
+  exec node web/smoke/serve.js "$site" "$serve"
+fi

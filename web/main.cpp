@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/natives.h"
 #include "desktop/headless.h"
 #include "desktop/options.h"
 #include "desktop/session.h"
@@ -132,11 +133,10 @@ EMSCRIPTEN_KEEPALIVE void duskfell_touch(int phase, float x, float y) {
     Director::instance().queueTouch(phases[phase], point);
 }
 
-// Escape, Backspace or the browser's back gesture: the phone's back key, as in the window.
+// Escape, Backspace or the browser's back gesture: the phone's back button, on the same path
+// as in the window: the host's back-key native, whose flag the screens poll every frame.
 EMSCRIPTEN_KEEPALIVE void duskfell_back_key() {
-    if (!gFront) return;
-    Director::instance().queueKey(engine::KeyCode::Back, true);
-    Director::instance().queueKey(engine::KeyCode::Back, false);
+    if (gFront) KeybackCalled();
 }
 
 // The page was hidden or shown again: the application's background and foreground hooks.

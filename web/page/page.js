@@ -36,11 +36,13 @@
     firstFrameMs: null,
     persists: 0,
     failed: null,
-    // Runs QA-port commands; resolves with the driver's exit code and the lines they wrote.
+    messages: [],
+    // Runs QA-port commands: the driver's exit code, the lines they wrote on the event log
+    // and the driver's messages (a failed expectation says what it found).
     qa: function(commands) {
-      const from = log.length;
+      const from = log.length, fromMessages = hook.messages.length;
       const code = Module.ccall('duskfell_qa', 'number', ['string'], [commands]);
-      return {code: code, lines: log.slice(from)};
+      return {code: code, lines: log.slice(from), messages: hook.messages.slice(fromMessages)};
     },
   };
   window.duskfell = hook;
@@ -60,7 +62,11 @@
     canvas: canvas,
     arguments: args,
     print: print,
-    printErr: function(line) { console.warn(line); },
+    printErr: function(line) {
+      hook.messages.push(line);
+      if (hook.messages.length > 1000) hook.messages.splice(0, 500);
+      console.warn(line);
+    },
     setStatus: showStatus,
     onAbort: function(what) {
       hook.failed = String(what);

@@ -166,6 +166,12 @@ class Page {
     });
   }
 
+  // A key pressed and released: KEY as in KeyboardEvent.key ("Escape"), CODE its key code.
+  async press(key, code) {
+    for (const type of ['keyDown', 'keyUp'])
+      await this.send('Input.dispatchKeyEvent', {type, key, code: key, windowsVirtualKeyCode: code});
+  }
+
   touch(type, x, y) {
     return this.send('Input.dispatchTouchEvent', {
       type, touchPoints: type === 'touchEnd' ? [] : [{x, y, id: 1}],

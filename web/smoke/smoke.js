@@ -1,0 +1,241 @@
+// The browser build played in headless Chromium, as a player would: the page loads and draws
+// the main screen (compared with the native build's picture of the same frame), a mouse tap
+// on the play button reaches the level screen, a finger's tap on a locked item asks for the
+// video, the reward unlocks it, and the unlock is still there after the page is reloaded.
+// With --figures it also prints what a frame costs in the browser against the native build.
+//
+//   node web/smoke/smoke.js SITE NATIVE_DUSKFELL [--figures]
+'use strict';
+const {spawnSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const {Chromium} = require('./chromium');
+const {serve} = require('./serve');
+
+const [site, native] = process.argv.slice(2);
+const figures = process.argv.includes('--figures');
+if (!site || !native) {
+  console.error('usage: node web/smoke/smoke.js SITE NATIVE_DUSKFELL [--figures]');
+  process.exit(2);
+}
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'duskfell-web-smoke-'));
+
+// The native headless build, on a fresh store of its own; its stdout is the event log.
+function runNative(script, flags = []) {
+  const store = path.join(work, `native-${Date.now()}-${Math.random()}.sqlite`);
+  const run = spawnSync(native, ['--headless', '--fresh', '--store', store,
+                                 '--device-language', 'en', ...flags, '--script', '-'],
+                        {input: script, encoding: 'utf8', maxBuffer: 64 << 20});
+  if (run.status !== 0) throw new Error(`native run failed (${run.status}): ${run.stderr}`);
+  return run.stdout;
+}
+
+// The level row is dragged to level 13 and the girl's dress-up opened, as the QA scripts do.
+const kToGirlDressUp = [
+  'drag 900 400 100 400 20', 'wait 2', 'drag 900 400 100 400 20', 'wait 2',
+  'drag 900 400 100 400 20', 'wait 2', 'drag 900 400 100 400 20', 'wait 2',
+  'tap-node LevelScreen_Button_13_Duskfell.png', 'wait 8', 'expect scene Girl_DressUp',
+].join('\n');
+const kLockedItem = 'Girl_DressUp_Panel_Item_1_2_Duskfell.png';
+const kLockKey = 'Girl_DressUp_Item_lock[1][2]';
+
+let passed = 0, failed = 0;
+async function check(name, body) {
+  try {
+    await body();
+    passed++;
+    console.log(`ok: ${name}`);
+  } catch (e) {
+    failed++;
+    console.log(`FAILED: ${name}: ${e.message}`);
+  }
+}
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+class Game {
+  constructor(page) { this.page = page; }
+
+  async open(url) {
+    await this.page.goto(url);
+    await this.started();
+  }
+  async started() {
+    const state = await this.page.waitFor(
+      '(window.duskfell && (duskfell.failed || duskfell.firstFrameMs)) && ' +
+      '{failed: duskfell.failed, firstFrameMs: duskfell.firstFrameMs}');
+    assert(!state.failed, `the game stopped: ${state.failed}`);
+    return state;
+  }
+  // QA-port commands in the page; fails with the driver's message unless they all pass.
+  async qa(commands) {
+    const result = await this.page.evaluate(`duskfell.qa(${JSON.stringify(commands)})`);
+    assert(result.code === 0, `"${commands.split('\n').join('; ')}" gave ${result.code}: ` +
+                              result.messages.join(' | '));
+    return result.lines;
+  }
+  // A design point (origin lower left) as a point of the page, wherever the canvas is shown.
+  async pagePoint(x, y) {
+    const r = await this.page.evaluate(
+      '(() => { const r = document.getElementById("canvas").getBoundingClientRect();' +
+      ' return {left: r.left, top: r.top, width: r.width, height: r.height}; })()');
+    return {x: r.left + x * r.width / 1024, y: r.top + (768 - y) * r.height / 768};
+  }
+  // The middle of the first visible node showing `picture`, from the QA port's tree dump.
+  async nodeCentre(picture) {
+    const lines = await this.qa('dump tree');
+    for (const line of lines) {
+      const node = JSON.parse(line);
+      if (node.picture === picture && node.visible !== false) {
+        const [x0, y0, x1, y1] = node.box;
+        return {x: (x0 + x1) / 2, y: (y0 + y1) / 2};
+      }
+    }
+    throw new Error(`no node shows ${picture}`);
+  }
+  // A press and a release one frame apart, as the QA port's tap.
+  async mouseTap(x, y) {
+    const p = await this.pagePoint(x, y);
+    await this.page.mouse('mousePressed', p.x, p.y);
+    await this.qa('frames 1');
+    await this.page.mouse('mouseReleased', p.x, p.y);
+    await this.qa('frames 1');
+  }
+  async fingerTap(x, y) {
+    const p = await this.pagePoint(x, y);
+    await this.page.touch('touchStart', p.x, p.y);
+    await this.qa('frames 1');
+    await this.page.touch('touchEnd', p.x, p.y);
+    await this.qa('frames 1');
+  }
+}
+
+// Compares the game's canvas with the picture at `url`: the mean difference of a pixel's
+// channels and the share of pixels that differ visibly.
+const kCompare = `(async (url) => {
+  const picture = new Image();
+  picture.src = url;
+  await picture.decode();
+  const scratch = document.createElement('canvas');
+  scratch.width = 1024;
+  scratch.height = 768;
+  const g = scratch.getContext('2d');
+  g.drawImage(picture, 0, 0);
+  const a = g.getImageData(0, 0, 1024, 768).data;
+  const b = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 1024, 768).data;
+  let sum = 0, visible = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    const d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]),
+                       Math.abs(a[i + 2] - b[i + 2]));
+    sum += d;
+    if (d > 24) visible++;
+  }
+  return {mean: sum / (a.length / 4), visible: visible / (a.length / 4)};
+})`;
+
+async function main() {
+  const nativeShot = path.join(work, 'native-main.png');
+  runNative(`wait 1\nscreenshot ${nativeShot}\n`);
+  const server = await serve(site, 0, {'/native-main.png': nativeShot});
+  const base = `http://127.0.0.1:${server.address().port}/index.html?lang=en&manual`;
+  const browser = await Chromium.launch();
+  const report = {};
+  try {
+    const page = await browser.newPage();
+    // A window of another shape than the game's: the canvas is fitted and the taps mapped.
+    await page.send('Emulation.setDeviceMetricsOverride',
+                    {width: 1280, height: 800, deviceScaleFactor: 1, mobile: false});
+    await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 1});
+    const game = new Game(page);
+
+    await check('the page loads and draws the main screen', async () => {
+      await page.goto(base);
+      report.firstFrameMs = (await game.started()).firstFrameMs;
+      await game.qa('wait 1\nexpect scene Mainscreen');
+    });
+    await check('the main screen matches the native build\'s picture of the same frame',
+                async () => {
+      const diff = await page.evaluate(`${kCompare}('/native-main.png')`);
+      report.pictureDifference = diff;
+      assert(diff.visible < 0.005 && diff.mean < 1.5,
+             `mean difference ${diff.mean.toFixed(2)}, ${(100 * diff.visible).toFixed(2)} % ` +
+             'of the pixels visibly different');
+    });
+    await check('a mouse tap on the play button reaches the level screen', async () => {
+      await game.mouseTap(512, 240);
+      await game.qa('wait 0.5\nexpect scene LevelScreen');
+    });
+    await check('Escape and the browser\'s back go back as the phone\'s back button does',
+                async () => {
+      await page.press('Escape', 27);
+      await game.qa('wait 1\nexpect scene Mainscreen');
+      await game.mouseTap(512, 240);
+      await game.qa('wait 0.5\nexpect scene LevelScreen');
+      await page.evaluate('history.back()');
+      await page.waitFor('history.state && history.state.duskfell');
+      await game.qa('wait 1\nexpect scene Mainscreen');
+      // On the main screen it asks whether to leave; Escape keeps the game.
+      await page.press('Escape', 27);
+      await game.qa('wait 0.2\nexpect log host extiDialog');
+      assert(await page.evaluate('!document.getElementById("exit").hidden'), 'no exit dialog');
+      await page.press('Escape', 27);
+      assert(await page.evaluate('document.getElementById("exit").hidden'), 'dialog stays');
+      await game.mouseTap(512, 240);
+      await game.qa('wait 0.5\nexpect scene LevelScreen');
+    });
+    await check('a finger on a locked item asks for the video, and the reward unlocks it',
+                async () => {
+      await game.qa(kToGirlDressUp);
+      await game.qa('tap-node Girl_DressUp_Button_1_Duskfell.png\nwait 0.6');
+      const persists = await page.evaluate('duskfell.persists');
+      const item = await game.nodeCentre(kLockedItem);
+      await game.fingerTap(item.x, item.y);
+      await game.qa(`expect log host callRewardedVideo\nexpect store ${kLockKey} false`);
+      await game.qa(`wait 1.1\nexpect store ${kLockKey} true`);
+      // Saved to the page's storage before the page goes.
+      await page.waitFor(`duskfell.persists > ${persists}`, 10000);
+    });
+    await check('the unlock survives a reload', async () => {
+      await page.reload();
+      await game.started();
+      await game.qa(`expect store ${kLockKey} true\nexpect store temp 1`);
+    });
+    await check('the page raised no error', async () => {
+      assert(page.errors.length === 0, page.errors.join(' | '));
+    });
+    if (figures) Object.assign(report, await measure(game));
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  report.sizes = sizes();
+  console.log(`web figures: ${JSON.stringify(report)}`);
+  fs.rmSync(work, {recursive: true, force: true});
+  console.log(`web smoke: ${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+function sizes() {
+  const kib = (bytes) => Math.round(bytes / 1024);
+  const out = {};
+  for (const name of ['duskfell.wasm', 'duskfell.js', 'pack.data', 'pack.js', 'index.html',
+                      'page.js']) {
+    const bytes = fs.readFileSync(path.join(site, name));
+    out[name] = {kib: kib(bytes.length), gzip_kib: kib(zlib.gzipSync(bytes, {level: 9}).length)};
+  }
+  return out;
+}
+
+// Placeholder until the frame measurement lands.
+async function measure() {
+  return {};
+}
+
+main().catch((e) => {
+  console.log(`FAILED: ${e.stack}`);
+  console.log(`web smoke: ${passed} passed, ${failed + 1} failed`);
+  process.exit(1);
+});
