@@ -46,6 +46,7 @@ bool parseLayer(const std::string& line, Layer& out, std::string& error) {
     }
     out.kind = head.substr(0, colon);
     out.source = head.substr(colon + 1);
+    std::replace(out.source.begin(), out.source.end(), '~', ' ');  // names with spaces
     if (out.kind != "icon" && out.kind != "tpl" && out.kind != "ref") {
         error = "unknown art source '" + out.kind + "' (icon, tpl or ref)";
         return false;
