@@ -452,6 +452,11 @@ bool place(cairo_t* cr, const Layer& l, int W, int H, Source src, std::string& e
     cairo_scale(cr, sx * scale * (flip.find('h') != std::string::npos ? -1 : 1),
                 sy * scale * (flip.find('v') != std::string::npos ? -1 : 1));
     cairo_translate(cr, -src.x - src.w / 2, -src.y - src.h / 2);
+    // A crop shows only its part: the rest of the source may reach outside the box.
+    if (l.opts.count("crop")) {
+        cairo_rectangle(cr, src.x, src.y, src.w, src.h);
+        cairo_clip(cr);
+    }
     if (alpha < 1) cairo_push_group(cr);
     bool ok = draw(cr);
     if (alpha < 1) {

@@ -113,6 +113,22 @@ TEST_F(ArtPipeline, LayersAreDrawnAtTheirSizeWithStraightAlpha) {
     EXPECT_GT(b.opaqueIn(10, 0, 20, 10), 30) << "the icon lies in its box";
 }
 
+TEST_F(ArtPipeline, ACropShowsOnlyItsPartOfTheSource) {
+    // Green on the left, blue on the right; the crop takes the green half only.
+    write("templates/halves.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+          "<rect width='5' height='10' fill='#00ff00'/>"
+          "<rect x='5' width='5' height='10' fill='#0000ff'/></svg>");
+    ASSERT_EQ(generate("C.png | picture | 40 | 20 | test\n"
+                       "  > tpl:halves crop=0,0,.5,1\n"),
+              0)
+        << output_;
+    Pixels c = load("C.png");
+    EXPECT_EQ(c.at(20, 10), (std::array<int, 4>{0, 255, 0, 255})) << "the part fills the box";
+    EXPECT_EQ(c.opaqueIn(0, 0, 14, 20), 0) << "nothing of the source left of the part";
+    EXPECT_EQ(c.opaqueIn(26, 0, 40, 20), 0) << "nothing of the blue half right of it";
+}
+
 TEST_F(ArtPipeline, FieldsListsAndConditionsChooseEachFilesLayers) {
     ASSERT_EQ(generate("@list colours #ff0000 #0000ff\n"
                        "C_%d.png | picture | 10 | 10 | test | ranges=1-3\n"
