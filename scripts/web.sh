@@ -260,7 +260,14 @@ echo "web: site in $site: wasm $(size "$site/duskfell.wasm") KiB" \
 
 # [play] -------------------------------------------------------------------------------------
 if ((smoke)); then
-  smoke_args=("$site" "$root/build/dev/desktop/duskfell")
+  native=$root/build/dev/desktop/duskfell
+  # Frame costs are compared with the optimised native build, not the debug one.
+  if ((figures)); then
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$jobs" --target duskfell
+    native=$root/build/release/desktop/duskfell
+  fi
+  smoke_args=("$site" "$native")
   ((figures)) && smoke_args+=(--figures)
   node web/smoke/smoke.js "${smoke_args[@]}"
 fi

@@ -105,7 +105,7 @@ void animationFrame() {
         int steps = 0;
         double start = emscripten_get_now();
         while (front.pendingSeconds >= Session::kFrameSeconds && steps < kMaxStepsPerFrame) {
-            Session::step();
+            front.session.frame();
             front.pendingSeconds -= Session::kFrameSeconds;
             ++steps;
         }

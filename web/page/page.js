@@ -4,8 +4,9 @@
 // hook for tests (window.duskfell). The game itself is web/main.cpp.
 //
 // The address may carry ?fresh (start from an empty store), ?seed=N, ?lang=CODE (the device
-// language), ?manual (the game steps only through duskfell.qa, for tests), ?log (the event
-// log on the console).
+// language), ?manual (the game steps only through duskfell.qa, for tests), ?draw-every-frame
+// (with ?manual: every step is drawn and timed, for `dump frames`), ?log (the event log on the
+// console).
 (function() {
   'use strict';
   const params = new URLSearchParams(location.search);
@@ -19,6 +20,7 @@
   if (params.has('fresh')) args.push('--fresh');
   if (params.get('seed')) args.push('--seed', params.get('seed'));
   if (params.get('lang')) args.push('--device-language', params.get('lang'));
+  if (params.has('draw-every-frame')) args.push('--draw-every-frame');
   if (params.has('manual')) args.push('--manual-clock');
 
   // The event log, kept for tests and for a look from the console.
@@ -32,7 +34,7 @@
 
   const hook = {
     log: log,
-    started: performance.now(),
+    // Milliseconds from the start of the page's navigation to the game's first frame.
     firstFrameMs: null,
     persists: 0,
     failed: null,
@@ -75,7 +77,7 @@
     },
     duskfellPage: {
       firstFrame: function() {
-        hook.firstFrameMs = performance.now() - hook.started;
+        hook.firstFrameMs = performance.now();
         progress.style.width = '100%';
         loading.hidden = true;
         canvas.focus();

@@ -57,7 +57,10 @@ function assert(condition, message) {
 }
 
 class Game {
-  constructor(page) { this.page = page; }
+  constructor(page, base) {
+    this.page = page;
+    this.base = base;
+  }
 
   async open(url) {
     await this.page.goto(url);
@@ -149,7 +152,7 @@ async function main() {
     await page.send('Emulation.setDeviceMetricsOverride',
                     {width: 1280, height: 800, deviceScaleFactor: 1, mobile: false});
     await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 1});
-    const game = new Game(page);
+    const game = new Game(page, base);
 
     await check('the page loads and draws the main screen', async () => {
       await page.goto(base);
@@ -229,9 +232,46 @@ function sizes() {
   return out;
 }
 
-// Placeholder until the frame measurement lands.
-async function measure() {
-  return {};
+// What a frame costs in the browser against the native build in the same run, both through
+// the QA port's `dump frames` with every frame drawn: the main screen for ten seconds, then the
+// tour of the smoke test to the girl's dress-up. The browser's frames also go into the canvas,
+// timed apart. Then the time to the first frame, on the loopback and over a 32 Mbit/s line.
+async function measure(game) {
+  const page = game.page;
+  const lastJson = (lines) => JSON.parse(lines.filter((l) => l.startsWith('{')).pop());
+  const mainScript = 'wait 10\ndump frames';
+  const tourScript = ['tap 512 240', 'wait 1', kToGirlDressUp, 'wait 5', 'dump frames'].join('\n');
+  const out = {};
+  await page.goto(`${game.base}&draw-every-frame`);
+  await game.started();
+  out.browserMain = lastJson(await game.qa(mainScript));
+  const canvas = [];
+  for (let i = 0; i < 120; i++) {
+    await game.qa('frames 1');
+    canvas.push(await page.evaluate('Module._duskfell_present_ms()'));
+  }
+  canvas.sort((a, b) => a - b);
+  out.browserCanvasMedianMs = canvas[canvas.length >> 1];
+  await page.goto(`${game.base}&draw-every-frame&fresh`);
+  await game.started();
+  out.browserTour = lastJson(await game.qa(tourScript));
+  out.nativeMain = lastJson(runNative(mainScript, ['--draw-every-frame']).split('\n'));
+  out.nativeTour = lastJson(runNative(tourScript, ['--draw-every-frame']).split('\n'));
+
+  out.firstFrameLoopbackMs = [];
+  for (let i = 0; i < 3; i++) {
+    await page.goto(game.base.replace('&manual', ''));
+    out.firstFrameLoopbackMs.push(Math.round((await game.started()).firstFrameMs));
+  }
+  await page.send('Network.enable');
+  await page.send('Network.emulateNetworkConditions',
+                  {offline: false, latency: 20, downloadThroughput: 4e6, uploadThroughput: 1e6});
+  await page.send('Network.setCacheDisabled', {cacheDisabled: true});
+  await page.goto(game.base.replace('&manual', ''));
+  out.firstFrame32MbitMs = Math.round((await game.started()).firstFrameMs);
+  await page.send('Network.emulateNetworkConditions',
+                  {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+  return out;
 }
 
 main().catch((e) => {
