@@ -171,6 +171,17 @@ async function main() {
       await game.mouseTap(512, 240);
       await game.qa('wait 0.5\nexpect scene LevelScreen');
     });
+    await check('the first tap starts the sound, and the browser decodes the game\'s MP3s',
+                async () => {
+      const audio = await page.waitFor(`(() => {
+        const a = Module.duskfellAudio;
+        const decoded = [...a.buffers.entries()].filter(([, b]) => b instanceof AudioBuffer);
+        return a.unlocked && a.ctx.state === 'running' && decoded.length > 0 &&
+               a.music && !a.music.paused &&
+               {decoded: decoded.map(([name]) => name), music: a.music.currentSrc};
+      })()`, 10000);
+      report.decodedSounds = audio.decoded.map((name) => path.basename(name));
+    });
     await check('Escape and the browser\'s back go back as the phone\'s back button does',
                 async () => {
       await page.press('Escape', 27);
