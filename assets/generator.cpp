@@ -188,6 +188,16 @@ int main(int argc, char** argv) {
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return cost(entries[a]) > cost(entries[b]); });
 
+    // The sound table is measured as the sounds are made, so when one sound is made again,
+    // all are (there are few, and quick).
+    bool soundsStale = !fs::exists(dir + "/SOUNDS.md");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const assetgen::Entry& e = entries[i];
+        auto old = oldKeys.find(e.name);
+        if ((e.kind == "sound" || e.kind == "music") &&
+            (old == oldKeys.end() || old->second != newKeys[i] || !fs::exists(dir + "/" + e.name)))
+            soundsStale = true;
+    }
     std::atomic<size_t> next{0}, drawn{0};
     std::mutex errorsMutex;
     std::vector<std::string> errors;
@@ -195,8 +205,9 @@ int main(int argc, char** argv) {
         for (size_t k; (k = next.fetch_add(1)) < order.size();) {
             const assetgen::Entry& e = entries[order[k]];
             auto old = oldKeys.find(e.name);
+            bool sound = e.kind == "sound" || e.kind == "music";
             if (old != oldKeys.end() && old->second == newKeys[order[k]] &&
-                fs::exists(dir + "/" + e.name))
+                fs::exists(dir + "/" + e.name) && !(sound && soundsStale))
                 continue;
             drawn.fetch_add(1);
             std::string err;
@@ -243,6 +254,19 @@ int main(int argc, char** argv) {
     if (!assetgen::writeFile(dir + "/manifest.tsv", assetgen::expandedManifest(entries), error)) {
         std::fprintf(stderr, "asset_gen: %s\n", error.c_str());
         return 1;
+    }
+    // Sounds kept from an earlier run are not measured again: their table is kept too.
+    if (std::string table = assetgen::soundTable(); table.find("| ") != std::string::npos) {
+        bool allSounds = true;
+        for (const assetgen::Entry& e : entries) {
+            if ((e.kind == "sound" || e.kind == "music") &&
+                table.find("| " + e.name + " |") == std::string::npos)
+                allSounds = false;
+        }
+        if (allSounds && !assetgen::writeFile(dir + "/SOUNDS.md", table, error)) {
+            std::fprintf(stderr, "asset_gen: %s\n", error.c_str());
+            return 1;
+        }
     }
     std::string keyText;
     for (size_t i = 0; i < entries.size(); ++i)

@@ -61,6 +61,8 @@ bool writePicture(const Entry& e, const std::vector<Entry>& all, const std::stri
 bool writeParticle(const Entry& e, const std::vector<Entry>& all, const std::string& dir,
                    std::string& error);
 bool writeSound(const Entry& e, const std::string& dir, std::string& error);
+// The table of every sound written in this run: length, loudness and peak (Markdown).
+std::string soundTable();
 
 // Draws a picture entry into straight-alpha RGBA bytes (width * height * 4).
 bool renderPicture(const Entry& e, const std::vector<Entry>& all, std::vector<uint8_t>& rgba,
@@ -74,6 +76,13 @@ void setLabels(bool on);
 
 // Fixes the picture encoder's settings; call once before any thread writes pictures.
 void preparePictureWriter();
+
+// A sound's loudness: the gated RMS (10 ms blocks within 20 dB of the loudest) and the peak,
+// in dB of full scale, and its length.
+struct Level {
+    double rmsDb = -240, peakDb = -240, seconds = 0;
+};
+Level measureLevel(const std::vector<float>& pcm, int rate);
 
 bool writeFile(const std::string& path, const std::string& bytes, std::string& error);
 

@@ -1,11 +1,19 @@
 // Sounds of the pack: short synthesized effects named by their manifest category (a tap, a
-// chime, running water, a scrub, a cheer ...) and the looping background tune, encoded as
-// MP3 with LAME. Noise is seeded from the file name, so every build writes the same bytes.
+// chime, running water, a scrub, a cheer ...), the praises spoken by espeak-ng over a soft
+// jingle, and the gentle background loop, levelled to one loudness and encoded as MP3 with
+// LAME. Noise is seeded from the file name, so every build writes the same bytes.
 #include <lame/lame.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -116,66 +124,164 @@ struct Synth {
             [=](double t) { return amp * std::exp(-t / (len / 4)); });
     }
 
-    // Scales to the peak, with 4 ms fades at both ends against clicks.
-    void finish(double peak) {
-        float m = 1e-6f;
-        for (float s : out) m = std::max(m, std::fabs(s));
+    // 4 ms fades at both ends against clicks.
+    void fadeEnds() {
         size_t fade = std::min(out.size() / 2, static_cast<size_t>(0.004 * kRate));
-        for (size_t i = 0; i < out.size(); ++i) {
-            double g = peak / m;
-            if (i < fade) g *= static_cast<double>(i) / fade;
-            if (out.size() - 1 - i < fade) g *= static_cast<double>(out.size() - 1 - i) / fade;
+        for (size_t i = 0; i < fade; ++i) {
+            double g = static_cast<double>(i) / fade;
             out[i] = static_cast<float>(out[i] * g);
+            out[out.size() - 1 - i] = static_cast<float>(out[out.size() - 1 - i] * g);
         }
     }
 };
 
-// Eight-bar-long melodic loop: C, A minor, F, G, two beats of eighth notes a bar.
-void music(Synth& s) {
-    const double beat = s.seconds() / 16.0;
-    const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-    const int melody[32] = {76, 79, 81, 79, 76, 74, 72, 74, 76, 72, 69, 72, 76, 74, 72, 71,
-                            72, 74, 77, 76, 74, 72, 69, 72, 71, 74, 79, 77, 76, 74, 72, 74};
-    for (int bar = 0; bar < 4; ++bar) {
-        double t0 = bar * 4 * beat;
-        for (int k = 0; k < 3; ++k) {
-            s.tone(t0, 4 * beat, midiHz(chords[bar][k]), midiHz(chords[bar][k]), 0.07, 0.3, 3.0,
-                   {1.0, 0.5, 0.25});
+// Brings the gated loudness to `targetDb` with every peak at most `ceilingDb`: peaks above a
+// knee are rounded off softly, and the gain is found again since that lowers the loudness.
+void levelTo(Buffer& out, double targetDb, double ceilingDb) {
+    const double ceiling = std::pow(10.0, ceilingDb / 20), knee = ceiling * 0.7;
+    for (int pass = 0; pass < 4; ++pass) {
+        Level l = measureLevel(out, kRate);
+        if (l.rmsDb < -200) return;
+        double gain = std::pow(10.0, (targetDb - l.rmsDb) / 20);
+        for (float& x : out) {
+            double v = x * gain, a = std::fabs(v);
+            if (a > knee) a = knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee));
+            x = static_cast<float>(v < 0 ? -a : a);
         }
-        for (int b = 0; b < 4; b += 2) {
-            double hz = midiHz(chords[bar][0] - 24);
-            s.tone(t0 + b * beat, 2 * beat, hz, hz, 0.35, 0.01, 0.45, {1.0, 0.6});
-        }
-    }
-    for (int n = 0; n < 32; ++n) {
-        double hz = midiHz(melody[n]);
-        s.tone(n * beat / 2, beat / 2, hz, hz, 0.22, 0.01, 0.25, {1.0, 0.3, 0.2, 0.1});
-    }
-    for (int n = 0; n < 32; ++n) {
-        double t0 = n * beat / 2;
-        s.click(t0, 0.04, 8000, n % 2 == 0 ? 0.12 : 0.07);
-        if (n % 4 == 0) s.tone(t0, 0.2, 120, 50, 0.5, 0.002, 0.08);
+        if (std::fabs(measureLevel(out, kRate).rmsDb - targetDb) < 0.25) return;
     }
 }
 
-void praise(Synth& s, const std::string& name) {
-    // A rising, cheerful motif: its notes follow from the word, so each praise differs.
-    static const int kShapes[6][4] = {{0, 4, 7, 12}, {0, 7, 4, 12}, {0, 5, 9, 12},
-                                      {0, 4, 9, 16}, {0, 3, 7, 10}, {0, 7, 12, 16}};
+// The background loop: a gentle music box over soft pads and a round bass, 24 bars of 4/4
+// at 90 beats a minute (64 s). Phrases of four bars follow I-vi-IV-V, and the melody's
+// phrases answer each other (A A' B A'') so a minute does not sound like one bar. The last
+// bar lands on the tonic and every note has died away before the loop starts again.
+void music(Synth& s) {
+    const double beat = 60.0 / 90.0;
+    const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+    // Eight notes a bar (eighths), degrees above the chord's root: -1 is a rest.
+    const int phraseA[4][8] = {{12, -1, 16, 19, 16, -1, 14, 12},
+                               {12, -1, 16, 15, 12, -1, 7, 9},
+                               {12, -1, 16, 19, 21, 19, 16, -1},
+                               {14, -1, 11, 12, 14, -1, 7, -1}};
+    const int phraseB[4][8] = {{19, 21, 19, 16, 12, -1, 16, -1},
+                               {16, 15, 12, 10, 12, -1, 7, -1},
+                               {21, 19, 16, 12, 16, -1, 19, -1},
+                               {14, 12, 11, 7, 11, -1, 14, -1}};
+    const int order[6] = {0, 0, 1, 0, 1, 0};  // A A B A B A over the six phrases
+    for (int bar = 0; bar < 24; ++bar) {
+        const int* chord = chords[bar % 4];
+        double t0 = bar * 4 * beat;
+        bool last = bar == 23;
+        for (int k = 0; k < 3; ++k) {
+            double hz = midiHz(last ? chords[0][k] : chord[k]);
+            s.tone(t0, 4 * beat, hz, hz, 0.05, 0.6, 2.2, {1.0, 0.5, 0.2});
+        }
+        double bass = midiHz((last ? 60 : chord[0]) - 24);
+        s.tone(t0, 2 * beat, bass, bass, 0.22, 0.02, 0.6, {1.0, 0.4});
+        if (!last)
+            s.tone(t0 + 2 * beat, 2 * beat, bass * 1.5, bass * 1.5, 0.16, 0.02, 0.5, {1.0, 0.4});
+        const int(*phrase)[8] = order[bar / 4] == 0 ? phraseA : phraseB;
+        for (int n = 0; n < 8; ++n) {
+            int degree = phrase[bar % 4][n];
+            if (last && n > 0) break;
+            if (degree < 0) continue;
+            double hz = midiHz((last ? 60 : chord[0]) + degree + (last ? 12 : 0));
+            // The third phrase of B lies an octave up: a small lift before coming home.
+            if (bar / 4 == 4 && bar % 4 == 2) hz *= 2;
+            s.tone(t0 + n * beat / 2, last ? 3 * beat : 1.2 * beat, hz, hz, 0.16, 0.004,
+                   last ? 0.8 : 0.35, {1.0, 3.0, 5.2});
+        }
+    }
+}
+
+// A soft rising bell motif under a praise: its notes follow from the word, so each differs.
+void jingle(Synth& s, const std::string& name, double t0, double amp) {
+    static const int kShapes[6][3] = {{0, 4, 7},  {0, 7, 12}, {0, 5, 9},
+                                      {4, 7, 12}, {0, 4, 9},  {7, 12, 16}};
     uint32_t h = hashName(name);
     const int* shape = kShapes[h % 6];
-    double base = 72 + static_cast<double>((h / 6) % 7);
-    double d = s.seconds();
-    double step = d / 5.0;
-    for (int k = 0; k < 4; ++k) {
+    double base = 76 + static_cast<double>((h / 6) % 5);
+    for (int k = 0; k < 3; ++k) {
         double hz = midiHz(base + shape[k]);
-        double len = k == 3 ? d - 3 * step : step * 1.4;
-        s.tone(k * step, len, hz, hz * 1.003, 0.4, 0.005, k == 3 ? 0.35 : 0.15,
-               {1.0, 2.0, 3.0, 4.2});
+        s.tone(t0 + k * 0.07, 0.6, hz, hz, amp, 0.004, 0.22, {1.0, 2.0, 3.0});
     }
 }
 
-void synthesize(Synth& s, const std::string& category, const std::string& name) {
+// Runs espeak-ng on the words (no shell: the words are one argument) and reads the WAV it
+// writes: 16-bit mono. Returns false with a message when espeak-ng is missing or fails.
+bool speak(const std::string& words, Buffer& out, std::string& error) {
+    char path[] = "/tmp/duskfell-voice-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) {
+        error = "cannot make a temporary file for the voice";
+        return false;
+    }
+    close(fd);
+    // A friendly, light voice: espeak-ng's American English with a female variant, pitched
+    // up a little and spoken slowly enough for a small child.
+    std::vector<std::string> args = {"espeak-ng", "-v",  "en-us+f4", "-p", "78",
+                                     "-s",        "145", "-w",       path, words};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    bool ran = posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, argv.data(), environ) == 0 &&
+               waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::ifstream in(path, std::ios::binary);
+    std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path);
+    if (!ran) {
+        error = "espeak-ng could not speak '" + words + "' (run scripts/setup.sh)";
+        return false;
+    }
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(wav[at])) |
+               static_cast<uint32_t>(static_cast<unsigned char>(wav[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(wav[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(wav[at + 3])) << 24;
+    };
+    uint32_t rate = 0;
+    for (size_t at = 12; at + 8 <= wav.size();) {
+        std::string id = wav.substr(at, 4);
+        uint32_t size = u32(at + 4);
+        if (id == "fmt " && at + 16 <= wav.size()) rate = u32(at + 12);
+        if (id == "data" && rate > 0) {
+            size_t n = std::min<size_t>(size, wav.size() - at - 8) / 2;
+            Buffer src(n);
+            for (size_t i = 0; i < n; ++i) {
+                auto lo = static_cast<unsigned char>(wav[at + 8 + 2 * i]);
+                auto hi = static_cast<signed char>(wav[at + 9 + 2 * i]);
+                src[i] = static_cast<float>(hi * 256 + lo) / 32768.0f;
+            }
+            // To the pack's rate by linear steps, then softened: espeak's buzz above 6 kHz
+            // is what makes it sound harsh.
+            double step = static_cast<double>(rate) / kRate;
+            out.assign(static_cast<size_t>(static_cast<double>(n) / step), 0.0f);
+            Biquad lp1 = Biquad::lowPass(6000), lp2 = Biquad::lowPass(6000);
+            for (size_t i = 0; i < out.size(); ++i) {
+                double x = static_cast<double>(i) * step;
+                size_t k = std::min(n - 1, static_cast<size_t>(x));
+                double f = x - static_cast<double>(k);
+                float v = static_cast<float>(src[k] * (1 - f) + src[std::min(n - 1, k + 1)] * f);
+                out[i] = lp2(lp1(v));
+            }
+            // Without the silence espeak puts around the words.
+            size_t a = 0, b = out.size();
+            while (a < b && std::fabs(out[a]) < 0.01f) ++a;
+            while (b > a && std::fabs(out[b - 1]) < 0.01f) --b;
+            out = Buffer(out.begin() + static_cast<long>(a), out.begin() + static_cast<long>(b));
+            if (out.empty()) break;
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    error = "espeak-ng wrote no sound for '" + words + "'";
+    return false;
+}
+
+void synthesize(Synth& s, const std::string& category) {
     double d = s.seconds();
     auto flat = [](double g) { return [g](double) { return g; }; };
     if (category == "music") {
@@ -196,8 +302,6 @@ void synthesize(Synth& s, const std::string& category, const std::string& name) 
     } else if (category == "chime") {
         s.tone(0, d, 880, 880, 0.5, 0.002, 0.25, {1.0, 2.76, 5.4});
         s.tone(0.08, d - 0.08, 1318.5, 1318.5, 0.4, 0.002, 0.25, {1.0, 2.76, 5.4});
-    } else if (category == "praise") {
-        praise(s, name);
     } else if (category == "cheer") {
         // A crowd: many voices as moving vowel bands, a swell, and a few whistles.
         for (int v = 0; v < 14; ++v) {
@@ -356,6 +460,36 @@ bool encodeMp3(const Buffer& pcm, int kbps, std::string& out) {
 
 }  // namespace
 
+std::mutex& levelsMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, Level>& levels() {
+    static std::map<std::string, Level> all;
+    return all;
+}
+
+std::string soundTable() {
+    std::lock_guard<std::mutex> lock(levelsMutex());
+    std::string t =
+        "# The sounds of the pack\n\n"
+        "Written by the asset generator (the pack's `SOUNDS.md`); `docs/sounds.md` is a copy that\n"
+        "a test keeps equal to it. Loudness is the gated RMS (10 ms blocks within 20 dB of the\n"
+        "loudest) in dB of full scale: effects are levelled to -16 with peaks at most -6.5, so "
+        "two\n"
+        "starting together never clip; the music sits 11 dB lower and plays at the game's music\n"
+        "volume of 0.3 besides.\n\n"
+        "| sound | seconds | loudness (dBFS) | peak (dBFS) |\n|---|---|---|---|\n";
+    for (const auto& [name, l] : levels()) {
+        char row[256];
+        std::snprintf(row, sizeof row, "| %s | %.2f | %.1f | %.1f |\n", name.c_str(), l.seconds,
+                      l.rmsDb, l.peakDb);
+        t += row;
+    }
+    return t;
+}
+
 bool writeSound(const Entry& e, const std::string& dir, std::string& error) {
     if (!knownSound(e.category) || (e.kind == "music") != (e.category == "music")) {
         error = e.name + ": no sound for the category '" + e.category + "'";
@@ -365,20 +499,58 @@ bool writeSound(const Entry& e, const std::string& dir, std::string& error) {
     if (auto it = e.extras.find("dur"); it != e.extras.end()) {
         char* end = nullptr;
         seconds = std::strtod(it->second.c_str(), &end);
-        if (end == it->second.c_str() || *end != '\0' || !(seconds > 0.01 && seconds <= 60)) {
-            error = e.name + ": dur= must be a length of 0.01..60 seconds";
+        if (end == it->second.c_str() || *end != '\0' || !(seconds > 0.01 && seconds <= 120)) {
+            error = e.name + ": dur= must be a length of 0.01..120 seconds";
             return false;
         }
     }
+    bool loop = e.kind == "music";
     Synth s(seconds, hashName(e.name));
-    synthesize(s, e.category, e.name);
-    s.finish(e.kind == "music" ? 0.8 : 0.85);
+    if (e.category == "praise") {
+        // The spoken word, a little after a soft jingle that rings on under it.
+        auto say = e.extras.find("say");
+        if (say == e.extras.end()) {
+            error = e.name + ": a praise needs the words it says (say=...)";
+            return false;
+        }
+        std::string words = say->second;
+        std::replace(words.begin(), words.end(), '~', ' ');
+        Buffer voice;
+        if (!speak(words, voice, error)) {
+            error = e.name + ": " + error;
+            return false;
+        }
+        const double lead = 0.05;
+        s = Synth(lead + static_cast<double>(voice.size()) / kRate + 0.35, hashName(e.name));
+        jingle(s, e.name, 0, 0.12);
+        size_t at = s.at(lead);
+        for (size_t i = 0; i < voice.size() && at + i < s.out.size(); ++i)
+            s.out[at + i] += voice[i];
+    } else {
+        synthesize(s, e.category);
+    }
+    // Effects sound equally loud and peak below half scale, so two starting together never
+    // clip; the music sits well below them.
+    if (loop) {
+        levelTo(s.out, -27, -12);
+    } else {
+        // MP3 drops what lies above about 15 kHz and rings a little over sharp peaks: the
+        // sound loses that part here already, and the ceiling leaves room for the rest.
+        Biquad lp1 = Biquad::lowPass(11000), lp2 = Biquad::lowPass(11000);
+        for (float& x : s.out) x = lp2(lp1(x));
+        s.fadeEnds();
+        levelTo(s.out, -16, -9);
+    }
+    {
+        std::lock_guard<std::mutex> lock(levelsMutex());
+        levels()[e.name] = measureLevel(s.out, kRate);
+    }
     std::string mp3;
     // LAME keeps some tables of its own; encoding one file at a time keeps them safe.
     static std::mutex lameMutex;
     {
         std::lock_guard<std::mutex> lock(lameMutex);
-        if (!encodeMp3(s.out, e.kind == "music" ? 128 : 96, mp3)) {
+        if (!encodeMp3(s.out, 128, mp3)) {
             error = e.name + ": MP3 encoding failed";
             return false;
         }

@@ -7,7 +7,7 @@ packages=(
   libpixman-1-dev libstb-dev libfreetype-dev libpugixml-dev zlib1g-dev libpng-dev
   libsqlite3-dev libsdl2-dev libsdl2-mixer-dev libmp3lame-dev lame
   openjdk-17-jdk-headless fonts-dejavu-core
-  librsvg2-dev libcairo2-dev fonts-comfortaa fonts-noto-cjk openssl
+  librsvg2-dev libcairo2-dev fonts-comfortaa fonts-noto-cjk openssl espeak-ng libmpg123-dev
   xvfb xauth xdotool
   emscripten meson tcl python3 chromium
 )

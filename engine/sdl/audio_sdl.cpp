@@ -42,6 +42,9 @@ int mixVolume(float volume) {
     return std::clamp(static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME);
 }
 
+// Two starts of one sound closer than this count as one repeat.
+constexpr Uint32 kRepeatMs = 60;
+
 }  // namespace
 
 struct SdlAudio::Device {
@@ -50,6 +53,7 @@ struct SdlAudio::Device {
     std::set<std::string> undecodable;
     Mix_Music* music = nullptr;
     std::map<unsigned, Effect> effects;  // what was started; entries outlive their sound a while
+    std::map<std::string, Uint32> lastStart;  // by path: when the sound last started (ms)
 
     int channelOf(unsigned id) const {
         for (int c = 0; c < channels; ++c) {
@@ -208,7 +212,14 @@ void SdlAudio::onPlayEffect(const Effect& effect, const std::string& path) {
                        effect.file + " not played");
         return;
     }
-    Mix_Volume(channel, mixVolume(effectsVolume() * effect.gain));
+    // The same sound started again at once (two taps in one frame, two steps finishing
+    // together) plays at half gain, so the two together never clip.
+    Effect started = effect;
+    Uint32 now = SDL_GetTicks();
+    auto last = device_->lastStart.find(path);
+    if (last != device_->lastStart.end() && now - last->second < kRepeatMs) started.gain *= 0.5f;
+    device_->lastStart[path] = now;
+    Mix_Volume(channel, mixVolume(effectsVolume() * started.gain));
     // The mixer drops a channel's panning when its sound ends, so every play sets it afresh;
     // 255 on both sides is no panning at all.
     auto left = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f - effect.pan)));
@@ -223,7 +234,7 @@ void SdlAudio::onPlayEffect(const Effect& effect, const std::string& path) {
         EventLog::warn("cannot play sound " + effect.file + ": " + Mix_GetError());
         return;
     }
-    device_->effects[effect.id] = effect;
+    device_->effects[effect.id] = started;
 }
 
 void SdlAudio::onStopEffect(unsigned id) {

@@ -3,6 +3,7 @@
 // name the game's sources ask for listed in the manifest.
 #define STB_IMAGE_IMPLEMENTATION
 #include <gtest/gtest.h>
+#include <mpg123.h>
 #include <stb/stb_image.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -298,14 +299,69 @@ TEST(AssetPack, SoundsAreMp3OfPlayableLength) {
         Mp3 m = walkMp3(readAll(kPack + "/" + f.name));
         EXPECT_TRUE(m.clean) << f.name << ": not a clean run of MP3 frames";
         if (f.kind == "music") {
-            EXPECT_GE(m.seconds, 8.0) << f.name;  // a loop long enough not to nag
-            EXPECT_LE(m.seconds, 11.0) << f.name;
+            EXPECT_GE(m.seconds, 60.0) << f.name;  // a loop long enough not to nag
+            EXPECT_LE(m.seconds, 70.0) << f.name;
         } else {
             EXPECT_GE(m.seconds, 0.05) << f.name;
             EXPECT_LE(m.seconds, 4.0) << f.name;
         }
     }
     EXPECT_GT(checked, 30);
+}
+
+// Decodes an MP3 of the pack to mono floats.
+std::vector<float> decodeMp3(const std::string& path, long& rate) {
+    std::vector<float> pcm;
+    int err = 0;
+    mpg123_handle* h = mpg123_new(nullptr, &err);
+    if (!h) return pcm;
+    mpg123_format_none(h);
+    for (long r : {44100L, 22050L, 48000L}) mpg123_format(h, r, MPG123_MONO, MPG123_ENC_FLOAT_32);
+    if (mpg123_open(h, path.c_str()) == MPG123_OK) {
+        int channels = 0, encoding = 0;
+        mpg123_getformat(h, &rate, &channels, &encoding);
+        std::vector<unsigned char> buf(16384);
+        size_t got = 0;
+        int r = MPG123_OK;
+        while ((r = mpg123_read(h, buf.data(), buf.size(), &got)) == MPG123_OK ||
+               r == MPG123_NEW_FORMAT || got > 0) {
+            const auto* f = reinterpret_cast<const float*>(buf.data());
+            pcm.insert(pcm.end(), f, f + got / sizeof(float));
+            if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
+        }
+        mpg123_close(h);
+    }
+    mpg123_delete(h);
+    return pcm;
+}
+
+TEST(AssetPack, EffectsAreEquallyLoudAndTwoTogetherNeverClipUnderQuieterMusic) {
+    ASSERT_EQ(mpg123_init(), MPG123_OK);
+    int effects = 0;
+    for (const PackFile& f : pack()) {
+        if (f.kind != "sound" && f.kind != "music") continue;
+        long rate = 0;
+        std::vector<float> pcm = decodeMp3(kPack + "/" + f.name, rate);
+        ASSERT_FALSE(pcm.empty()) << f.name << " does not decode";
+        assetgen::Level l = assetgen::measureLevel(pcm, static_cast<int>(rate));
+        if (f.kind == "music") {
+            EXPECT_LE(l.rmsDb, -24) << f.name << ": the music sits well below the effects";
+            EXPECT_LE(l.peakDb, -10) << f.name;
+            continue;
+        }
+        ++effects;
+        EXPECT_NEAR(l.rmsDb, -16, 3.5) << f.name;
+        // Two effects at their peaks together stay within full scale.
+        EXPECT_LE(l.peakDb, -6.0) << f.name;
+    }
+    EXPECT_GT(effects, 30);
+    mpg123_exit();
+}
+
+TEST(AssetPack, TheDocsSoundTableIsThePacks) {
+    EXPECT_EQ(readAll(std::string(DUSKFELL_SOURCE_DIR) + "/docs/sounds.md"),
+              readAll(kPack + "/SOUNDS.md"))
+        << "docs/sounds.md is older than the pack's sounds: copy the pack's SOUNDS.md over it";
 }
 
 TEST(AssetPack, FontIsTrueType) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <set>
 #include <string>
@@ -118,6 +119,20 @@ TEST_F(SdlAudioTest, OneShotEndsAndItsStaleIdNeverStopsTheNextSound) {
     audio.stopEffect(hum);
     EXPECT_FALSE(audio.isEffectPlaying(hum));
     EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(SdlAudioTest, ASoundStartedAgainAtOncePlaysAtHalfGain) {
+    engine::SdlAudio audio;
+    ASSERT_TRUE(audio.hasDevice());
+    unsigned first = audio.playEffect("hum.wav");
+    unsigned again = audio.playEffect("hum.wav");
+    unsigned other = audio.playEffect("blip.wav");
+    std::map<unsigned, float> gains;
+    for (const auto& e : audio.playingEffects()) gains[e.id] = e.gain;
+    EXPECT_FLOAT_EQ(gains[first], 1.0f);
+    EXPECT_FLOAT_EQ(gains[again], 0.5f) << "a repeat in the same moment is lowered";
+    EXPECT_FLOAT_EQ(gains[other], 1.0f) << "another sound keeps its gain";
+    audio.stopAllEffects();
 }
 
 TEST_F(SdlAudioTest, StopByIdAndStopAllAcrossGrownChannels) {
