@@ -6,7 +6,12 @@
 
 namespace engine {
 
-// A finite `value` only; the callers decide what stands for NaN and infinity.
+// A finite `value` only; the callers decide what stands for NaN and infinity. std::to_chars
+// where the standard library has it for floats, else PortableShortestFloatText.
 std::string ShortestFloatText(float value);
+
+// The same text as std::to_chars gives, from printf alone: for standard libraries without a
+// float to_chars (the browser build's).
+std::string PortableShortestFloatText(float value);
 
 }  // namespace engine

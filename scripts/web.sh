@@ -5,7 +5,7 @@
 # build/web/site (page, wasm, js, pack). With --smoke it then plays the site in headless
 # Chromium (web/smoke/smoke.mjs); with --figures it also measures it against the native build.
 #
-#   scripts/web.sh [--smoke] [--figures] [--serve [PORT]]
+#   scripts/web.sh [--smoke] [--figures] [--serve [PORT]]     (JOBS=N: build jobs, default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -22,7 +22,7 @@ while (($#)); do
 done
 
 bash scripts/setup.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 # Debian's emscripten runs its JS tools with the node on PATH; a node that is not Debian's
 # own still needs Debian's packaged modules (acorn and friends) to find.
@@ -31,12 +31,6 @@ emver=$(emcc -dumpversion)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/duskfell-web
 prefix=$cache/emscripten-$emver
 export DUSKFELL_WEB_PREFIX=$prefix
-# The system compiler cache is where Debian ships emscripten's prebuilt libc and libc++; a
-# user who cannot write there gets a copy of it in the cache folder.
-if [ ! -w /usr/share/emscripten/cache ] && [ -z "${EM_CACHE:-}" ]; then
-  export EM_CACHE=$cache/emcache-$emver
-  [ -d "$EM_CACHE" ] || cp -a /usr/share/emscripten/cache "$EM_CACHE"
-fi
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$prefix/stamps" "$cache/src"
 
 # [libraries] --------------------------------------------------------------------------------
