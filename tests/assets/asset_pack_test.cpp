@@ -113,6 +113,37 @@ TEST(AssetPack, EveryPictureExistsWithItsManifestSizeAndFormat) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed(faults);
 }
 
+// A picture shows something: it has pixels that are not transparent, and not all of them
+// are one colour (a flat box is a placeholder, not art).
+TEST(AssetPack, NoPictureIsBlankOrOneFlatColour) {
+    std::vector<std::string> faults;
+    for (const PackFile& f : pack()) {
+        if (f.kind != "picture") continue;
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load((kPack + "/" + f.name).c_str(), &w, &h, &n, 4);
+        if (!px) {
+            faults.push_back(f.name + ": not readable");
+            continue;
+        }
+        size_t visible = 0;
+        bool varied = false;
+        const unsigned char* first = nullptr;
+        for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+            const unsigned char* p = px + i * 4;
+            if (p[3] < 16) continue;
+            ++visible;
+            if (!first) first = p;
+            for (int k = 0; k < 4 && !varied; ++k) varied = std::abs(p[k] - first[k]) > 6;
+        }
+        stbi_image_free(px);
+        if (visible == 0)
+            faults.push_back(f.name + ": blank");
+        else if (!varied)
+            faults.push_back(f.name + ": one flat colour");
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " pictures:" << listed(faults);
+}
+
 TEST(AssetPack, BackgroundsAndCoversFillTheDesignScreen) {
     int checked = 0;
     for (const PackFile& f : pack()) {
