@@ -14,9 +14,9 @@ tool=build/release/tools/gallery_tool
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A level script with three screenshots put in: right after its activity is first on screen,
-# half-way through its play, and just before it is left through the settings panel (or at
-# its end). Screenshots take no game time, so the script plays exactly as in the tests.
+# A level script with screenshots put in: right after its activity is first on screen,
+# half-way through its play, the finished look of a treatment, and just before it is left
+# through the settings panel (or at its end). Screenshots take no game time, so the script plays exactly as in the tests.
 instrument() {  # script name
   awk -v dir="$work" -v name="$2" '
     { line[NR] = $0 }
@@ -31,13 +31,18 @@ instrument() {  # script name
         if (line[i] ~ /^tap-node Menu-Button/ && finish == (back ? back : NR + 1)) finish = i
       }
       half = int((start + finish) / 2)
+      # A treatment ends in its completion view: the finished (clean) look is shot too, just
+      # before the wait in which the view comes.
+      for (i = start; i <= NR && !cheer; i++) if (line[i] ~ /^expect log sound play cheering/) cheer = i
+      for (i = cheer; i > start && !clean; i--) if (line[i] ~ /^wait /) clean = i
       for (i = 1; i <= NR; i++) {
-        if (i == finish) print "screenshot " dir "/" name "-3-end.png"
+        if (i == finish) print "screenshot " dir "/" name "-4-end.png"
+        if (i == clean) print "screenshot " dir "/" name "-3-clean.png"
         print line[i]
         if (i == start) print "screenshot " dir "/" name "-1-start.png"
         if (i == half && half > start) print "screenshot " dir "/" name "-2-half.png"
       }
-      if (finish == NR + 1) print "screenshot " dir "/" name "-3-end.png"
+      if (finish == NR + 1) print "screenshot " dir "/" name "-4-end.png"
     }' "$1"
 }
 
