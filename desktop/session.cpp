@@ -137,9 +137,14 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
         if (Host* h = Host::current()) h->frame(engine::Director::instance().totalTime());
     });
     drawEveryFrame_ = options.drawEveryFrame;
+    // Whenever frames are drawn, pictures are decoded as soon as a scene asks for them.
+    engine::TextureCache::instance().setDecodeAhead(!options.headless || drawEveryFrame_);
     started_ = true;
     GameApplication* app = ApplicationEntryPoint(GameScreens());
     app->applicationDidFinishLaunching();
+    // The first scene's pictures are decoded before its first frame, as part of start-up.
+    if (engine::TextureCache::instance().decodeAhead())
+        engine::TextureCache::instance().finishDecodes();
     log_.flush();
     return true;
 }
@@ -172,6 +177,7 @@ Session::Session() = default;
 
 Session::~Session() {
     renderer_.reset();
+    engine::TextureCache::instance().setDecodeAhead(false);
     if (started_) {
         engine::Director::instance().reset();
         ApplicationShutdown();

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/log.h"
+#include "engine/texture.h"
 
 namespace engine {
 
@@ -49,6 +50,7 @@ void Director::leaveScene(RefPtr<Scene>& scene) {
     s->retain();
     s->autorelease();
     scene = RefPtr<Scene>();
+    sceneReleased_ = true;
 }
 
 void Director::runWithScene(Scene* scene) {
@@ -130,6 +132,13 @@ void Director::processSceneChange() {
     enterScene(next_.get());
 }
 
+void Director::releasePictures() {
+    if (!sceneReleased_) return;
+    sceneReleased_ = false;
+    // The replaced scene is gone now; what the running one still shows stays decoded.
+    TextureCache::instance().releaseUnused();
+}
+
 void Director::mainLoop(double dt) {
     if (!animating_) return;
     EventLog::setTime(time_);
@@ -142,6 +151,7 @@ void Director::mainLoop(double dt) {
     }
     processSceneChange();
     ReleasePool::instance().drain();
+    releasePictures();
     scheduler_.endFrame();
     ++frames_;
     time_ += dt;
@@ -159,6 +169,7 @@ void Director::reset() {
     actions_.clear();
     dispatcher_.clear();
     ReleasePool::instance().drain();
+    releasePictures();
     scheduler_ = Scheduler();
     time_ = 0;
     frames_ = 0;

@@ -1,7 +1,8 @@
 // The director runs the frame loop and owns the running scene, the scheduler, the action
 // manager and the input dispatcher. One frame, in this order: queued input, timers, actions,
-// a pending scene change, release of what was removed or replaced; drawing is the
-// front-end's (always in the window, on demand headless).
+// a pending scene change, release of what was removed or replaced (after a scene change, of
+// the pictures only the old scene showed too); drawing is the front-end's (always in the
+// window, on demand headless).
 //
 // Sections: view · director · application
 #pragma once
@@ -99,6 +100,7 @@ private:
     void finishTransition();
     void enterScene(Scene* scene);
     void leaveScene(RefPtr<Scene>& scene);
+    void releasePictures();
 
     struct InputEvent {
         bool isKey;
@@ -132,6 +134,7 @@ private:
     uint64_t frames_ = 0;
     bool animating_ = true;
     bool displayStats_ = false;
+    bool sceneReleased_ = false;
 };
 
 // [SECTION] application

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/director.h"
 #include "engine/list_view.h"
@@ -16,7 +17,8 @@
 namespace engine {
 namespace {
 
-// Counts rendered frames, so cached filtered pictures that went unused can be dropped.
+// Counts rendered frames, so cached filtered pictures that went unused can be dropped. Like
+// everything here, used by the thread that draws only.
 uint64_t gFrame = 0;
 
 // Transforms in double precision: float loses whole pixels on a 1024-wide frame once
@@ -112,15 +114,18 @@ uint16_t wide(unsigned v8) {
 }
 
 // Cached filtered copies of a picture, keyed by the transform's linear part and its
-// sub-pixel offset, which is all that decides the filtered pixels.
+// sub-pixel offset, which is all that decides the filtered pixels. A large copy reaching past
+// the frame keeps only what lies inside it; its key then holds its place and the frame's size.
 struct CacheKey {
     int64_t a, b, c, d, fx, fy;
+    int64_t px = 0, py = 0, tw = 0, th = 0;
     bool operator==(const CacheKey&) const = default;
 };
 struct CacheKeyHash {
     size_t operator()(const CacheKey& k) const {
         uint64_t h = 1469598103934665603ull;
-        for (int64_t v : {k.a, k.b, k.c, k.d, k.fx, k.fy}) h = (h ^ uint64_t(v)) * 1099511628211ull;
+        for (int64_t v : {k.a, k.b, k.c, k.d, k.fx, k.fy, k.px, k.py, k.tw, k.th})
+            h = (h ^ uint64_t(v)) * 1099511628211ull;
         return size_t(h);
     }
 };
@@ -128,26 +133,53 @@ struct CacheEntry {
     pixman_image_t* image = nullptr;  // null until the transform is seen a second time
     int ox = 0, oy = 0;               // where the copy's corner lies from the whole-pixel place
     uint64_t lastUsed = 0;
+    size_t bytes = 0;
     bool tooLarge = false;
 };
 
-// What the renderer keeps with each texture: a pixman image over its pixels and the
-// filtered copies.
+struct TextureImage;
+// Every texture's kept copies count against one budget, so pictures that stopped being drawn
+// give their copies back to those drawn now.
+size_t gCopyBytes = 0;
+std::unordered_set<TextureImage*>& imagesWithCopies() {
+    static auto* images = new std::unordered_set<TextureImage*>;
+    return *images;
+}
+
+// What the renderer keeps with each texture: pixman images over its pixels and the filtered
+// copies. An opaque picture has a second image that calls itself x8r8g8b8, which pixman
+// copies without blending; filtering reads the a8r8g8b8 one, for which pixman has fast paths.
 struct TextureImage {
     pixman_image_t* image = nullptr;
+    pixman_image_t* opaqueImage = nullptr;
     const uint32_t* data = nullptr;
     std::unordered_map<CacheKey, CacheEntry, CacheKeyHash> cache;
     uint64_t lastSweep = 0;
 
+    TextureImage() { imagesWithCopies().insert(this); }
     ~TextureImage() {
-        for (auto& [k, e] : cache)
-            if (e.image) pixman_image_unref(e.image);
+        clearCopies();
+        imagesWithCopies().erase(this);
         if (image) pixman_image_unref(image);
+        if (opaqueImage) pixman_image_unref(opaqueImage);
+    }
+    TextureImage(const TextureImage&) = delete;
+    TextureImage& operator=(const TextureImage&) = delete;
+
+    static void release(CacheEntry& e) {
+        if (e.image) pixman_image_unref(e.image);
+        gCopyBytes -= e.bytes;
+        e.image = nullptr;
+        e.bytes = 0;
+    }
+    void clearCopies() {
+        for (auto& [k, e] : cache) release(e);
+        cache.clear();
     }
     void sweep() {
         for (auto it = cache.begin(); it != cache.end();) {
             if (it->second.lastUsed + 2 < gFrame) {
-                if (it->second.image) pixman_image_unref(it->second.image);
+                release(it->second);
                 it = cache.erase(it);
             } else {
                 ++it;
@@ -157,11 +189,34 @@ struct TextureImage {
     }
 };
 
+// Drops the least recently used copies, never one drawn in this frame, until at most
+// `target` bytes are kept.
+void trimCopies(size_t target) {
+    if (gCopyBytes <= target) return;
+    struct Victim {
+        uint64_t lastUsed;
+        TextureImage* owner;
+        CacheKey key;
+    };
+    std::vector<Victim> victims;
+    for (TextureImage* ti : imagesWithCopies())
+        for (auto& [k, e] : ti->cache)
+            if (e.image && e.lastUsed < gFrame) victims.push_back({e.lastUsed, ti, k});
+    std::sort(victims.begin(), victims.end(),
+              [](const Victim& x, const Victim& y) { return x.lastUsed < y.lastUsed; });
+    for (const Victim& v : victims) {
+        if (gCopyBytes <= target) break;
+        auto it = v.owner->cache.find(v.key);
+        TextureImage::release(it->second);
+        v.owner->cache.erase(it);
+    }
+}
+
 constexpr size_t kMaxCacheEntries = 1024;
 // Angle step of the copies kept for snapped pictures: 4 degrees.
 constexpr double kSnapAngle = M_PI / 45;
-// A filtered copy bigger than this (pixels) is not kept.
-constexpr int64_t kMaxCachedPixels = 2048 * 1536;
+// A copy larger than a quarter of the frame that reaches past it keeps only what is inside.
+constexpr int64_t kClipCopiesAbove = 4;
 // Sub-pixel offsets are rounded to an eighth of a pixel, so a brush dragged along a stroke
 // reuses a handful of copies.
 constexpr double kSubPixelSteps = 8;
@@ -172,9 +227,13 @@ TextureImage* textureImage(const Texture& texture) {
     if (ti && texture.rendererVersion == texture.version() && ti->data == px.data()) return ti;
     auto fresh = std::make_shared<TextureImage>();
     fresh->data = px.data();
+    auto* bits = const_cast<uint32_t*>(px.data());
     fresh->image = pixman_image_create_bits(PIXMAN_a8r8g8b8, texture.width(), texture.height(),
-                                            const_cast<uint32_t*>(px.data()), texture.width() * 4);
+                                            bits, texture.width() * 4);
     if (!fresh->image) return nullptr;
+    if (texture.isOpaque())
+        fresh->opaqueImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, texture.width(),
+                                                      texture.height(), bits, texture.width() * 4);
     texture.rendererData = fresh;
     texture.rendererVersion = texture.version();
     return fresh.get();
@@ -240,6 +299,37 @@ pixman_point_fixed_t fixedPoint(double x, double y) {
     return {pixman_double_to_fixed(x), pixman_double_to_fixed(y)};
 }
 
+// Texture pixels (rows top first, `pw` by `ph` of them shown) to node points (y up), flips
+// folded in, then through `toTarget` to destination pixels.
+Affine placement(const AffineTransform& toTarget, Size size, const DrawStyle& style, int pw,
+                 int ph) {
+    double kx = size.width / pw, ky = size.height / ph;
+    Affine texToNode{style.flipX ? -kx : kx,
+                     0,
+                     0,
+                     style.flipY ? ky : -ky,
+                     style.flipX ? size.width : 0.0,
+                     style.flipY ? 0.0 : size.height};
+    return Affine::from(toTarget) * texToNode;
+}
+
+bool isPlainCopy(const Affine& D) {
+    return near(D.a, 1) && near(D.b, 0) && near(D.c, 0) && near(D.d, 1);
+}
+
+// The part of a picture a draw shows, in its pixels; false when nothing of it is.
+bool sourcePart(const Texture& texture, const Rect& part, int& x0, int& y0, int& x1, int& y1) {
+    int iw = texture.width(), ih = texture.height();
+    x0 = 0, y0 = 0, x1 = iw, y1 = ih;
+    if (part.size.width > 0 && part.size.height > 0) {
+        x0 = std::clamp(int(std::lround(part.minX())), 0, iw);
+        y0 = std::clamp(int(std::lround(part.minY())), 0, ih);
+        x1 = std::clamp(int(std::lround(part.maxX())), x0, iw);
+        y1 = std::clamp(int(std::lround(part.maxY())), y0, ih);
+    }
+    return x1 > x0 && y1 > y0;
+}
+
 }  // namespace
 
 PixmanRenderer::PixmanRenderer(int width, int height, Size design)
@@ -257,6 +347,10 @@ PixmanRenderer::PixmanRenderer(uint32_t* pixels, int width, int height)
 
 PixmanRenderer::~PixmanRenderer() {
     if (image_) pixman_image_unref(image_);
+}
+
+size_t PixmanRenderer::filteredCopyBytes() {
+    return gCopyBytes;
 }
 
 uint32_t PixmanRenderer::pixel(int x, int y) const {
@@ -280,8 +374,9 @@ AffineTransform PixmanRenderer::toPixels() const {
 
 void PixmanRenderer::renderScene(Node* scene) {
     ++gFrame;
-    clear({0, 0, 0, 255});
+    beginFrame(nullptr);
     visit(scene, AffineTransform::identity());
+    endFrame();
 }
 
 void PixmanRenderer::renderFrame() {
@@ -289,13 +384,13 @@ void PixmanRenderer::renderFrame() {
     Node* out = dir.getRunningScene();
     Node* in = dir.getIncomingScene();
     ++gFrame;
-    clear({0, 0, 0, 255});
+    beginFrame(nullptr);
     if (!in) {
         visit(out, AffineTransform::identity());
+        endFrame();
         return;
     }
     float p = std::clamp(dir.transitionProgress(), 0.0f, 1.0f);
-    Size full = design_;
     switch (dir.transitionKind()) {
         case TransitionKind::Fade: {
             // The outgoing scene darkens to black, then the incoming one brightens from it.
@@ -304,25 +399,69 @@ void PixmanRenderer::renderFrame() {
             float dark = first ? p * 2 : (1 - p) * 2;
             auto a = uint8_t(std::lround(std::clamp(dark, 0.0f, 1.0f) * 255));
             if (a > 0)
-                fillRect(AffineTransform::identity(), full, {0, 0, 0, a}, BlendFunc::normal());
+                fillRect(AffineTransform::identity(), design_, {0, 0, 0, a}, BlendFunc::normal());
+            endFrame();
             break;
         }
         case TransitionKind::RadialClockwise:
             visit(out, AffineTransform::identity());
+            endFrame();
             drawRadialReveal(in, p);
             break;
         case TransitionKind::None:
             visit(in, AffineTransform::identity());
+            endFrame();
             break;
     }
 }
 
+void PixmanRenderer::beginFrame(const ClipRect* bound) {
+    draws_.clear();
+    clipStack_.clear();
+    clipRects_.clear();
+    appliedClip_ = -1;
+    if (image_) pixman_image_set_clip_region32(image_, nullptr);
+    area_ = {0, 0, width_, height_};
+    if (bound) {
+        area_ = {std::max(0, bound->x0), std::max(0, bound->y0), std::min(width_, bound->x1),
+                 std::min(height_, bound->y1)};
+        clipRects_.push_back(area_);
+        clipStack_.push_back(0);
+    }
+    recording_ = true;
+}
+
+void PixmanRenderer::endFrame() {
+    recording_ = false;
+    clipStack_.clear();
+    // Everything under the last draw that hides the whole frame is never drawn.
+    size_t first = draws_.size();
+    while (first > 0 && !coversFrame(draws_[first - 1])) --first;
+    if (first == 0) {
+        fillArea(area_, 0xff000000u);
+    } else {
+        --first;
+    }
+    for (size_t i = first; i < draws_.size(); ++i) execute(draws_[i]);
+    useClip(-1);
+    draws_.clear();
+}
+
+void PixmanRenderer::fillArea(const ClipRect& r, uint32_t pixel) {
+    if (!bits_ || r.x1 <= r.x0 || r.y1 <= r.y0) return;
+    for (int y = r.y0; y < r.y1; ++y)
+        std::fill(bits_ + size_t(y) * size_t(width_) + size_t(r.x0),
+                  bits_ + size_t(y) * size_t(width_) + size_t(r.x1), pixel);
+}
+
 void PixmanRenderer::drawRadialReveal(Node* incoming, float progress) {
     if (progress <= 0 || !image_) return;
-    PixmanRenderer other(width_, height_, design_);
-    other.clear({0, 0, 0, 255});
-    other.visit(incoming, AffineTransform::identity());
+    if (!incoming_) incoming_ = std::make_unique<PixmanRenderer>(width_, height_, design_);
+    PixmanRenderer& other = *incoming_;
     if (progress >= 1) {
+        other.beginFrame(nullptr);
+        other.visit(incoming, AffineTransform::identity());
+        other.endFrame();
         pixman_image_composite32(PIXMAN_OP_SRC, other.image_, nullptr, image_, 0, 0, 0, 0, 0, 0,
                                  width_, height_);
         return;
@@ -338,32 +477,52 @@ void PixmanRenderer::drawRadialReveal(Node* incoming, float progress) {
     struct P {
         double x, y;
     };
-    std::vector<P> rim{{cx, 0}};
+    P rim[6];
+    size_t n = 0;
+    rim[n++] = {cx, 0};
     const P corners[] = {{W, 0}, {W, H}, {0, H}, {0, 0}};
     for (const P& c : corners)
-        if (angleOf(c.x, c.y) < sweep) rim.push_back(c);
+        if (angleOf(c.x, c.y) < sweep) rim[n++] = c;
     double dx = std::sin(sweep), dy = -std::cos(sweep);
     double t = 1e30;
     if (dx > kEps) t = std::min(t, (W - cx) / dx);
     if (dx < -kEps) t = std::min(t, -cx / dx);
     if (dy > kEps) t = std::min(t, (H - cy) / dy);
     if (dy < -kEps) t = std::min(t, -cy / dy);
-    rim.push_back({cx + dx * t, cy + dy * t});
-    std::vector<pixman_triangle_t> tris;
-    for (size_t i = 0; i + 1 < rim.size(); ++i)
-        tris.push_back({fixedPoint(cx, cy), fixedPoint(rim[i].x, rim[i].y),
-                        fixedPoint(rim[i + 1].x, rim[i + 1].y)});
+    rim[n++] = {cx + dx * t, cy + dy * t};
+    // Only the part of the incoming scene inside the fan is drawn.
+    double x0 = cx, y0 = cy, x1 = cx, y1 = cy;
+    for (size_t i = 0; i < n; ++i) {
+        x0 = std::min(x0, rim[i].x), y0 = std::min(y0, rim[i].y);
+        x1 = std::max(x1, rim[i].x), y1 = std::max(y1, rim[i].y);
+    }
+    ClipRect fan{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1)), int(std::ceil(y1))};
+    other.beginFrame(&fan);
+    other.visit(incoming, AffineTransform::identity());
+    other.endFrame();
+    pixman_triangle_t tris[5];
+    for (size_t i = 0; i + 1 < n; ++i)
+        tris[i] = {fixedPoint(cx, cy), fixedPoint(rim[i].x, rim[i].y),
+                   fixedPoint(rim[i + 1].x, rim[i + 1].y)};
     pixman_composite_triangles(PIXMAN_OP_OVER, other.image_, image_, PIXMAN_a8, 0, 0, 0, 0,
-                               int(tris.size()), tris.data());
+                               int(n - 1), tris);
 }
 
-void PixmanRenderer::applyClip() {
-    if (!image_) return;
-    if (clips_.empty()) {
+PixmanRenderer::ClipRect PixmanRenderer::clipRect(int clip) const {
+    ClipRect frame{0, 0, width_, height_};
+    if (clip < 0 || size_t(clip) >= clipRects_.size()) return frame;
+    const ClipRect& c = clipRects_[size_t(clip)];
+    return {std::max(c.x0, 0), std::max(c.y0, 0), std::min(c.x1, width_), std::min(c.y1, height_)};
+}
+
+void PixmanRenderer::useClip(int clip) {
+    if (!image_ || clip == appliedClip_) return;
+    appliedClip_ = clip;
+    if (clip < 0) {
         pixman_image_set_clip_region32(image_, nullptr);
         return;
     }
-    const ClipRect& c = clips_.back();
+    ClipRect c = clipRect(clip);
     pixman_region32_t region;
     pixman_region32_init_rect(&region, c.x0, c.y0, unsigned(std::max(0, c.x1 - c.x0)),
                               unsigned(std::max(0, c.y1 - c.y0)));
@@ -373,6 +532,12 @@ void PixmanRenderer::applyClip() {
 
 void PixmanRenderer::visit(Node* node, const AffineTransform& parentWorld) {
     if (!node || !node->isVisible()) return;
+    if (!recording_ && clipStack_.empty()) {
+        // Drawing straight away (a render texture's stroke): this walk's clips start afresh.
+        clipRects_.clear();
+        useClip(-1);
+        appliedClip_ = -1;
+    }
     AffineTransform world = parentWorld * node->nodeToParentTransform();
     bool clipped = false;
     // Lists show their items only inside their own rectangle.
@@ -381,13 +546,13 @@ void PixmanRenderer::visit(Node* node, const AffineTransform& parentWorld) {
         Rect r = (toPixels() * world).applyRect({0, 0, s.width, s.height});
         ClipRect c{int(std::lround(r.minX())), int(std::lround(r.minY())),
                    int(std::lround(r.maxX())), int(std::lround(r.maxY()))};
-        if (!clips_.empty()) {
-            const ClipRect& o = clips_.back();
+        if (!clipStack_.empty()) {
+            const ClipRect& o = clipRects_[size_t(clipStack_.back())];
             c = {std::max(c.x0, o.x0), std::max(c.y0, o.y0), std::min(c.x1, o.x1),
                  std::min(c.y1, o.y1)};
         }
-        clips_.push_back(c);
-        applyClip();
+        clipRects_.push_back(c);
+        clipStack_.push_back(int(clipRects_.size()) - 1);
         clipped = true;
     }
     std::vector<Node*> kids = node->sortedChildren();
@@ -396,60 +561,117 @@ void PixmanRenderer::visit(Node* node, const AffineTransform& parentWorld) {
     node->draw(*this, world);
     for (; i < kids.size(); ++i) visit(kids[i], world);
     if (clipped) {
-        clips_.pop_back();
-        applyClip();
+        clipStack_.pop_back();
+        if (!recording_) useClip(clipStack_.empty() ? -1 : clipStack_.back());
     }
+}
+
+void PixmanRenderer::record(const Draw& d) {
+    if (recording_)
+        draws_.push_back(d);
+    else
+        execute(d);
 }
 
 void PixmanRenderer::drawTexture(const Texture& texture, const AffineTransform& world, Size size,
                                  const DrawStyle& style) {
-    if (!image_ || style.opacity <= 0 || size.width <= 0 || size.height <= 0) return;
+    record({&texture, world, size, style, {}, clipStack_.empty() ? -1 : clipStack_.back()});
+}
+
+void PixmanRenderer::fillRect(const AffineTransform& world, Size size, Color4B color,
+                              BlendFunc blend) {
+    DrawStyle style;
+    style.blend = blend;
+    record({nullptr, world, size, style, color, clipStack_.empty() ? -1 : clipStack_.back()});
+}
+
+void PixmanRenderer::execute(const Draw& d) {
+    useClip(d.clip);
+    if (d.texture)
+        drawPicture(d);
+    else
+        drawRect(d);
+}
+
+bool PixmanRenderer::coversFrame(const Draw& d) const {
+    pixman_op_t op;
+    if (!blendOperator(d.style.blend, op) || (op != PIXMAN_OP_OVER && op != PIXMAN_OP_SRC))
+        return false;
+    ClipRect c = clipRect(d.clip);
+    if (c.x0 > area_.x0 || c.y0 > area_.y0 || c.x1 < area_.x1 || c.y1 < area_.y1) return false;
+    if (d.size.width <= 0 || d.size.height <= 0) return false;
+    if (!d.texture) {
+        if (d.color.a != 255) return false;
+        Affine D = Affine::from(toPixels() * d.world);
+        if (!near(D.b, 0) || !near(D.c, 0)) return false;
+        double x0, y0, x1, y1;
+        bounds(D, d.size.width, d.size.height, x0, y0, x1, y1);
+        return std::lround(x0) <= area_.x0 && std::lround(y0) <= area_.y0 &&
+               std::lround(x1) >= area_.x1 && std::lround(y1) >= area_.y1;
+    }
+    if (d.style.opacity != 255 || d.texture->width() <= 0 || d.texture->height() <= 0) return false;
+    int sx0, sy0, sx1, sy1;
+    if (!sourcePart(*d.texture, d.style.source, sx0, sy0, sx1, sy1)) return false;
+    int pw = sx1 - sx0, ph = sy1 - sy0;
+    Affine D = placement(toPixels() * d.world, d.size, d.style, pw, ph);
+    if (!near(D.b, 0) || !near(D.c, 0)) return false;
+    bool covers;
+    if (isPlainCopy(D)) {
+        int dx = int(std::floor(D.tx + 0.5)), dy = int(std::floor(D.ty + 0.5));
+        covers = dx <= area_.x0 && dy <= area_.y0 && dx + pw >= area_.x1 && dy + ph >= area_.y1;
+    } else {
+        // A filtered edge fades over about a source pixel: only what lies well inside counts.
+        double margin = 1 + std::ceil(std::max(std::fabs(D.a), std::fabs(D.d)));
+        double x0, y0, x1, y1;
+        bounds(D, pw, ph, x0, y0, x1, y1);
+        covers = x0 <= area_.x0 - margin && y0 <= area_.y0 - margin && x1 >= area_.x1 + margin &&
+                 y1 >= area_.y1 + margin;
+    }
+    // Last, as it needs the pixels: this picture is drawn either way.
+    return covers && d.texture->isOpaque();
+}
+
+void PixmanRenderer::drawPicture(const Draw& d) {
+    const Texture& texture = *d.texture;
+    const DrawStyle& style = d.style;
+    if (!image_ || style.opacity <= 0 || d.size.width <= 0 || d.size.height <= 0) return;
     pixman_op_t op;
     if (!blendOperator(style.blend, op)) return;
     if (texture.width() <= 0 || texture.height() <= 0) return;
-    TextureImage* ti = textureImage(texture);
-    if (!ti) return;
+    int sx0, sy0, sx1, sy1;
+    if (!sourcePart(texture, style.source, sx0, sy0, sx1, sy1)) return;
+    int iw = sx1 - sx0, ih = sy1 - sy0;
+    Affine D = placement(toPixels() * d.world, d.size, d.style, iw, ih);
+    if (std::fabs(D.det()) < 1e-9) return;
 
-    // The part of the picture shown: a view onto its pixels, no copy.
-    pixman_image_t* src = ti->image;
-    pixman_image_t* view = nullptr;
-    int iw = texture.width(), ih = texture.height();
-    const Rect& part = style.source;
-    if (part.size.width > 0 && part.size.height > 0) {
-        int x0 = std::clamp(int(std::lround(part.minX())), 0, iw);
-        int y0 = std::clamp(int(std::lround(part.minY())), 0, ih);
-        int x1 = std::clamp(int(std::lround(part.maxX())), x0, iw);
-        int y1 = std::clamp(int(std::lround(part.maxY())), y0, ih);
-        if (x1 <= x0 || y1 <= y0) return;
-        if (x0 != 0 || y0 != 0 || x1 != iw || y1 != ih) {
-            auto* base = const_cast<uint32_t*>(ti->data) + size_t(y0) * size_t(iw) + size_t(x0);
-            view = pixman_image_create_bits(PIXMAN_a8r8g8b8, x1 - x0, y1 - y0, base, iw * 4);
-            if (!view) return;
-            src = view;
-            iw = x1 - x0;
-            ih = y1 - y0;
-        }
+    // Nothing of it inside the frame or the clip: not drawn, not even decoded.
+    ClipRect area = clipRect(d.clip);
+    {
+        double x0, y0, x1, y1;
+        bounds(D, iw, ih, x0, y0, x1, y1);
+        if (x1 < area.x0 - 1 || y1 < area.y0 - 1 || x0 > area.x1 + 1 || y0 > area.y1 + 1) return;
+        if (area.x1 <= area.x0 || area.y1 <= area.y0) return;
     }
 
-    // Texture pixels (rows top first) to node points (y up), flips folded in, then to
-    // destination pixels.
-    double kx = size.width / iw, ky = size.height / ih;
-    Affine texToNode{style.flipX ? -kx : kx,
-                     0,
-                     0,
-                     style.flipY ? ky : -ky,
-                     style.flipX ? size.width : 0.0,
-                     style.flipY ? 0.0 : size.height};
-    Affine D = Affine::from(toPixels() * world) * texToNode;
+    TextureImage* ti = textureImage(texture);
+    if (!ti) return;
+    // The part of the picture shown: a view onto its pixels, no copy.
+    bool plain = isPlainCopy(D);
+    pixman_image_t* src = plain && ti->opaqueImage ? ti->opaqueImage : ti->image;
+    pixman_image_t* view = nullptr;
+    if (sx0 != 0 || sy0 != 0 || iw != texture.width() || ih != texture.height()) {
+        auto* base =
+            const_cast<uint32_t*>(ti->data) + size_t(sy0) * size_t(texture.width()) + size_t(sx0);
+        view = pixman_image_create_bits(pixman_image_get_format(src), iw, ih, base,
+                                        texture.width() * 4);
+        if (!view) return;
+        src = view;
+    }
 
-    if (near(D.a, 1) && near(D.b, 0) && near(D.c, 0) && near(D.d, 1)) {
+    if (plain) {
         // A plain copy: a sub-pixel offset is rounded to the nearest pixel.
         int dx = int(std::floor(D.tx + 0.5)), dy = int(std::floor(D.ty + 0.5));
         compositeStyled(op, src, 0, 0, image_, dx, dy, iw, ih, style.opacity, style.color);
-        if (view) pixman_image_unref(view);
-        return;
-    }
-    if (std::fabs(D.det()) < 1e-9) {
         if (view) pixman_image_unref(view);
         return;
     }
@@ -483,28 +705,43 @@ void PixmanRenderer::drawTexture(const Texture& texture, const AffineTransform& 
     Affine local = D;
     local.tx = fx, local.ty = fy;
 
+    // The copy's rectangle from the whole-pixel place; a large one reaching past the frame is
+    // cut to it.
+    double bx0, by0, bx1, by1;
+    bounds(local, iw, ih, bx0, by0, bx1, by1);
+    int cx0 = int(std::floor(bx0)), cy0 = int(std::floor(by0));
+    int cx1 = int(std::ceil(bx1)), cy1 = int(std::ceil(by1));
+    int64_t frameArea = int64_t(width_) * height_;
+    bool outside = ix + cx0 < 0 || iy + cy0 < 0 || ix + cx1 > width_ || iy + cy1 > height_;
+    if (!style.snap && outside && int64_t(cx1 - cx0) * (cy1 - cy0) > frameArea / kClipCopiesAbove) {
+        cx0 = std::max(cx0, -ix), cy0 = std::max(cy0, -iy);
+        cx1 = std::min(cx1, width_ - ix), cy1 = std::min(cy1, height_ - iy);
+        key.px = ix, key.py = iy, key.tw = width_, key.th = height_;
+    }
+
     CacheEntry* entry = nullptr;
     if (!view) {
         if (ti->lastSweep + 30 < gFrame || ti->cache.size() >= kMaxCacheEntries) ti->sweep();
-        if (ti->cache.size() >= kMaxCacheEntries) {
-            for (auto& [k, e] : ti->cache)
-                if (e.image) pixman_image_unref(e.image);
-            ti->cache.clear();
-        }
+        if (ti->cache.size() >= kMaxCacheEntries) ti->clearCopies();
         auto [it, fresh] = ti->cache.try_emplace(key);
         entry = &it->second;
+        bool stillSinceLastFrame = !fresh && entry->lastUsed + 1 >= gFrame;
         entry->lastUsed = gFrame;
-        // Sprites get a copy once their transform holds still for a second draw; small
-        // pictures that asked for it get one at once.
-        if (!entry->image && !entry->tooLarge && (!fresh || style.snap)) {
-            double x0, y0, x1, y1;
-            bounds(local, iw, ih, x0, y0, x1, y1);
-            int cx0 = int(std::floor(x0)), cy0 = int(std::floor(y0));
-            int cw = int(std::ceil(x1)) - cx0, ch = int(std::ceil(y1)) - cy0;
-            if (cw <= 0 || ch <= 0 || int64_t(cw) * ch > kMaxCachedPixels) {
+        // Sprites get a copy once their transform holds still from one frame to the next (or
+        // within a frame, as a brush's stamps along a stroke); small pictures that asked for
+        // it get one at once.
+        if (!entry->image && !entry->tooLarge && (stillSinceLastFrame || style.snap)) {
+            int cw = cx1 - cx0, ch = cy1 - cy0;
+            size_t bytes = size_t(std::max(0, cw)) * size_t(std::max(0, ch)) * 4;
+            if (cw <= 0 || ch <= 0 || int64_t(cw) * ch > frameArea) {
                 entry->tooLarge = true;
             } else {
-                entry->image = pixman_image_create_bits(PIXMAN_a8r8g8b8, cw, ch, nullptr, 0);
+                if (gCopyBytes + bytes > kFilteredCopyBudget)
+                    trimCopies(kFilteredCopyBudget * 3 / 4 > bytes
+                                   ? kFilteredCopyBudget * 3 / 4 - bytes
+                                   : 0);
+                if (gCopyBytes + bytes <= kFilteredCopyBudget)
+                    entry->image = pixman_image_create_bits(PIXMAN_a8r8g8b8, cw, ch, nullptr, 0);
                 if (entry->image) {
                     Affine toCopy{1, 0, 0, 1, double(cx0), double(cy0)};
                     setTransform(src, (local.inverted() * toCopy));
@@ -512,6 +749,8 @@ void PixmanRenderer::drawTexture(const Texture& texture, const AffineTransform& 
                                              0, 0, cw, ch);
                     clearTransform(src);
                     entry->ox = cx0, entry->oy = cy0;
+                    entry->bytes = bytes;
+                    gCopyBytes += bytes;
                 }
             }
         }
@@ -525,11 +764,13 @@ void PixmanRenderer::drawTexture(const Texture& texture, const AffineTransform& 
         placed.tx += ix, placed.ty += iy;
         double x0, y0, x1, y1;
         bounds(placed, iw, ih, x0, y0, x1, y1);
-        int bx0 = std::max(0, int(std::floor(x0))), by0 = std::max(0, int(std::floor(y0)));
-        int bx1 = std::min(width_, int(std::ceil(x1))), by1 = std::min(height_, int(std::ceil(y1)));
-        if (bx1 > bx0 && by1 > by0) {
+        int px0 = std::max(area.x0, int(std::floor(x0))),
+            py0 = std::max(area.y0, int(std::floor(y0)));
+        int px1 = std::min(area.x1, int(std::ceil(x1))),
+            py1 = std::min(area.y1, int(std::ceil(y1)));
+        if (px1 > px0 && py1 > py0) {
             setTransform(src, placed.inverted());
-            compositeStyled(op, src, bx0, by0, image_, bx0, by0, bx1 - bx0, by1 - by0,
+            compositeStyled(op, src, px0, py0, image_, px0, py0, px1 - px0, py1 - py0,
                             style.opacity, style.color);
             clearTransform(src);
         }
@@ -537,18 +778,19 @@ void PixmanRenderer::drawTexture(const Texture& texture, const AffineTransform& 
     if (view) pixman_image_unref(view);
 }
 
-void PixmanRenderer::fillRect(const AffineTransform& world, Size size, Color4B color,
-                              BlendFunc blend) {
+void PixmanRenderer::drawRect(const Draw& d) {
+    Size size = d.size;
+    Color4B color = d.color;
     if (!image_ || size.width <= 0 || size.height <= 0) return;
     pixman_op_t op;
-    if (!blendOperator(blend, op)) return;
+    if (!blendOperator(d.style.blend, op)) return;
     if (color.a == 0 && op != PIXMAN_OP_SRC && op != PIXMAN_OP_CLEAR) return;
     unsigned a = color.a;
     pixman_color_t pc{uint16_t(color.r * a * 257 / 255), uint16_t(color.g * a * 257 / 255),
                       uint16_t(color.b * a * 257 / 255), wide(a)};
     if (op == PIXMAN_OP_OVER && a == 255) op = PIXMAN_OP_SRC;
     pixman_image_t* solid = pixman_image_create_solid_fill(&pc);
-    Affine D = Affine::from(toPixels() * world);
+    Affine D = Affine::from(toPixels() * d.world);
     if (near(D.b, 0) && near(D.c, 0)) {
         double x0, y0, x1, y1;
         bounds(D, size.width, size.height, x0, y0, x1, y1);

@@ -1,10 +1,14 @@
 // The pixel renderer: composes the scene graph with pixman into premultiplied ARGB32 pixels,
 // for the window's frame, for screenshots and for render textures. Pictures at a whole-pixel
 // place are plain copies; scaled or rotated ones are filtered, and their filtered pixels are
-// kept while their transform holds still.
+// kept while their transform holds still (within a memory budget shared by every picture).
+// A frame is gathered as a list of draws before anything is drawn: whatever lies under the
+// last opaque picture that covers the whole frame is skipped (the frame is not even cleared),
+// and a picture entirely outside the frame or its clip is never decoded.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,7 +44,7 @@ public:
 
     // Fills every pixel with `color` (not premultiplied), replacing what was there.
     void clear(Color4B color);
-    // Clears to opaque black and draws the scene.
+    // Draws the scene over opaque black.
     void renderScene(Node* scene);
     // The director's frame: the running scene, or both scenes while a transition plays.
     void renderFrame();
@@ -55,11 +59,34 @@ public:
                      const DrawStyle& style) override;
     void fillRect(const AffineTransform& world, Size size, Color4B color, BlendFunc blend) override;
 
+    // Bytes of filtered copies kept by every renderer, and their budget.
+    static size_t filteredCopyBytes();
+    static constexpr size_t kFilteredCopyBudget = size_t(24) << 20;
+
 private:
     struct ClipRect {
         int x0, y0, x1, y1;
     };
-    void applyClip();
+    struct Draw {
+        const Texture* texture;  // null: a solid rectangle
+        AffineTransform world;
+        Size size;
+        DrawStyle style;
+        Color4B color;
+        int clip;  // index into clipRects_, -1 for none
+    };
+    // A frame's draws are gathered between these two, then drawn over opaque black (only
+    // inside `bound` when one is given, the rest left as it is).
+    void beginFrame(const ClipRect* bound);
+    void endFrame();
+    void record(const Draw& d);
+    void fillArea(const ClipRect& r, uint32_t pixel);
+    bool coversFrame(const Draw& d) const;
+    void execute(const Draw& d);
+    void drawPicture(const Draw& d);
+    void drawRect(const Draw& d);
+    void useClip(int clip);
+    ClipRect clipRect(int clip) const;
     void drawRadialReveal(Node* incoming, float progress);
     AffineTransform toPixels() const;
 
@@ -68,7 +95,16 @@ private:
     std::vector<uint32_t> own_;
     uint32_t* bits_;
     pixman_image_t* image_ = nullptr;
-    std::vector<ClipRect> clips_;
+    // Clips pushed while walking the tree (indices into clipRects_), the rectangles of this
+    // frame's clips, and the one set on the image now (-1: none).
+    std::vector<int> clipStack_;
+    std::vector<ClipRect> clipRects_;
+    int appliedClip_ = -1;
+    ClipRect area_{0, 0, 0, 0};  // the part of the target this frame draws
+    bool recording_ = false;
+    std::vector<Draw> draws_;
+    // The radial wipe's incoming scene, drawn apart and kept from frame to frame.
+    std::unique_ptr<PixmanRenderer> incoming_;
 };
 
 }  // namespace engine

@@ -1,3 +1,4 @@
+// Sections: decoding · the worker queue · texture · cache
 #include "engine/texture.h"
 
 #define STB_IMAGE_STATIC
@@ -12,24 +13,81 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 
 #include "engine/files.h"
 #include "engine/log.h"
 
 namespace engine {
+
+// [SECTION] decoding
+
+// A decode of one file, shared by the texture that wants it and the worker that does it.
+// `state` is guarded by the queue's mutex; the worker writes the result only while the job
+// is Running and the texture reads it only once it is Done, both under that mutex.
+struct DecodeJob {
+    enum class State { Queued, Running, Done, Dropped };
+    std::string path;
+    int width = 0, height = 0;
+    State state = State::Queued;
+    bool ok = false, opaque = false;
+    std::vector<uint32_t> pixels;
+    ~DecodeJob();
+};
+
 namespace {
 
-std::vector<uint32_t> toPremultipliedArgb(const unsigned char* rgba, int w, int h) {
+using Clock = std::chrono::steady_clock;
+
+std::atomic<size_t> gDecodedBytes{0}, gPeakDecodedBytes{0};
+std::atomic<uint64_t> gWorkerDecodeNanos{0};
+// Only the main thread takes decodes over, so a plain counter will do.
+double gMainDecodeSeconds = 0;
+
+void countDecoded(size_t bytes) {
+    size_t now = gDecodedBytes.fetch_add(bytes) + bytes;
+    size_t peak = gPeakDecodedBytes.load();
+    while (now > peak && !gPeakDecodedBytes.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void uncountDecoded(size_t bytes) {
+    gDecodedBytes.fetch_sub(bytes);
+}
+
+// RGBA rows to premultiplied ARGB; `opaque` tells whether every alpha was 255.
+std::vector<uint32_t> toPremultipliedArgb(const unsigned char* rgba, int w, int h, bool& opaque) {
     std::vector<uint32_t> out(size_t(w) * size_t(h));
+    uint32_t alphaAnd = 255;
     for (size_t i = 0; i < out.size(); ++i) {
         uint32_t r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2], a = rgba[i * 4 + 3];
-        r = (r * a + 127) / 255;
-        g = (g * a + 127) / 255;
-        b = (b * a + 127) / 255;
+        alphaAnd &= a;
+        if (a != 255) {
+            r = (r * a + 127) / 255;
+            g = (g * a + 127) / 255;
+            b = (b * a + 127) / 255;
+        }
         out[i] = (a << 24) | (r << 16) | (g << 8) | b;
     }
+    opaque = alphaAnd == 255;
     return out;
+}
+
+// Decodes the job's file; the size must still be the one its header gave.
+void runDecode(DecodeJob& job) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = job.path.empty() ? nullptr : stbi_load(job.path.c_str(), &w, &h, &n, 4);
+    if (data && w == job.width && h == job.height) {
+        job.pixels = toPremultipliedArgb(data, w, h, job.opaque);
+        job.ok = true;
+        countDecoded(job.pixels.size() * sizeof(uint32_t));
+    }
+    if (data) stbi_image_free(data);
 }
 
 // Magenta and white squares: plainly not the real picture.
@@ -42,7 +100,105 @@ std::vector<uint32_t> placeholderPixels() {
     return px;
 }
 
+// [SECTION] the worker queue
+
+// A few threads decoding pictures in the order they were asked for. The main thread never
+// waits behind the queue: a picture it needs before a worker took it is decoded on the spot.
+class DecodeQueue {
+public:
+    void submit(std::shared_ptr<DecodeJob> job) {
+        std::lock_guard lock(mutex_);
+        if (threads_.empty()) {
+            int n = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxThreads);
+            for (int i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+        }
+        queue_.push_back(std::move(job));
+        wake_.notify_one();
+    }
+
+    // The main thread needs the job's result now.
+    void finish(DecodeJob& job) {
+        std::unique_lock lock(mutex_);
+        if (job.state == DecodeJob::State::Queued) {
+            unqueue(job);
+            job.state = DecodeJob::State::Running;
+            lock.unlock();
+            runDecode(job);
+            lock.lock();
+            job.state = DecodeJob::State::Done;
+            return;
+        }
+        done_.wait(lock, [&] { return job.state == DecodeJob::State::Done; });
+    }
+
+    // Until no decode is queued or under way.
+    void waitIdle() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
+    }
+
+    // Nobody wants the job any more; a decode under way finishes and is thrown away.
+    void drop(DecodeJob& job) {
+        std::lock_guard lock(mutex_);
+        if (job.state == DecodeJob::State::Queued) {
+            unqueue(job);
+            job.state = DecodeJob::State::Dropped;
+        }
+    }
+
+private:
+    static constexpr int kMaxThreads = 3;
+
+    void unqueue(DecodeJob& job) {
+        auto it =
+            std::find_if(queue_.begin(), queue_.end(),
+                         [&](const std::shared_ptr<DecodeJob>& j) { return j.get() == &job; });
+        if (it != queue_.end()) queue_.erase(it);
+    }
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return !queue_.empty(); });
+            std::shared_ptr<DecodeJob> job = std::move(queue_.front());
+            queue_.pop_front();
+            job->state = DecodeJob::State::Running;
+            ++running_;
+            lock.unlock();
+            auto start = Clock::now();
+            runDecode(*job);
+            gWorkerDecodeNanos += uint64_t(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+            lock.lock();
+            job->state = DecodeJob::State::Done;
+            // A job nobody wants any more ends here, before the queue counts as idle.
+            job.reset();
+            --running_;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<std::shared_ptr<DecodeJob>> queue_;
+    std::vector<std::thread> threads_;
+    int running_ = 0;
+};
+
+// Never destroyed, like the cache: textures alive at exit may still drop their jobs. Its
+// threads only ever wait or decode, so they are left to the end of the process.
+DecodeQueue& decodeQueue() {
+    static DecodeQueue* queue = new DecodeQueue;
+    return *queue;
+}
+
 }  // namespace
+
+DecodeJob::~DecodeJob() {
+    if (ok && !pixels.empty()) uncountDecoded(pixels.size() * sizeof(uint32_t));
+}
+
+// [SECTION] texture
 
 std::shared_ptr<Texture> Texture::fromPixels(std::string name, int w, int h,
                                              std::vector<uint32_t> premultipliedArgb) {
@@ -53,41 +209,63 @@ std::shared_ptr<Texture> Texture::fromPixels(std::string name, int w, int h,
     t->pixels_ = std::move(premultipliedArgb);
     t->pixels_.resize(size_t(w) * size_t(h));
     t->decoded_ = true;
+    uint32_t alphaAnd = 0xff000000u;
+    for (uint32_t p : t->pixels_) alphaAnd &= p;
+    t->opaque_ = alphaAnd == 0xff000000u;
     return t;
 }
 
-namespace {
-// Pictures are decoded on the main thread only (on first draw), so a plain counter will do.
-double gDecodeSeconds = 0;
-}  // namespace
-
-double TextureCache::mainThreadDecodeSeconds() {
-    return gDecodeSeconds;
+Texture::~Texture() {
+    if (job_) decodeQueue().drop(*job_);
+    if (countedBytes_) uncountDecoded(countedBytes_);
 }
 
 const std::vector<uint32_t>& Texture::pixels() const {
-    if (decoded_) return pixels_;
+    if (!decoded_) takeDecoded();
+    return pixels_;
+}
+
+bool Texture::isOpaque() const {
+    pixels();
+    return opaque_;
+}
+
+void Texture::takeDecoded() const {
+    auto start = Clock::now();
     decoded_ = true;
-    auto start = std::chrono::steady_clock::now();
-    int w = 0, h = 0, n = 0;
-    unsigned char* data = path_.empty() ? nullptr : stbi_load(path_.c_str(), &w, &h, &n, 4);
-    if (data && w == width_ && h == height_) {
-        pixels_ = toPremultipliedArgb(data, w, h);
+    std::shared_ptr<DecodeJob> job = std::move(job_);
+    if (!job) {
+        job = std::make_shared<DecodeJob>();
+        job->path = path_;
+        job->width = width_;
+        job->height = height_;
+        job->state = DecodeJob::State::Running;
+        runDecode(*job);
+    } else {
+        decodeQueue().finish(*job);
+    }
+    if (job->ok) {
+        pixels_ = std::move(job->pixels);
+        opaque_ = job->opaque;
+        // The count moves from the job to the texture.
+        job->ok = false;
+        countedBytes_ = pixels_.size() * sizeof(uint32_t);
     } else {
         EventLog::warn("picture " + name_ + " cannot be decoded");
         pixels_.assign(size_t(width_) * size_t(height_), 0xffff00ffu);
+        opaque_ = true;
     }
-    if (data) stbi_image_free(data);
-    gDecodeSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return pixels_;
+    gMainDecodeSeconds += std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 std::vector<uint32_t>& Texture::mutablePixels() {
     pixels();
     ++version_;
+    opaque_ = false;
     return pixels_;
 }
+
+// [SECTION] cache
 
 TextureCache& TextureCache::instance() {
     static TextureCache* cache = new TextureCache;
@@ -108,9 +286,17 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
         t->width_ = t->height_ = Texture::kPlaceholderSize;
         t->pixels_ = placeholderPixels();
         t->decoded_ = true;
+        t->opaque_ = true;
     } else {
         t->width_ = w;
         t->height_ = h;
+        if (decodeAhead_) {
+            t->job_ = std::make_shared<DecodeJob>();
+            t->job_->path = t->path_;
+            t->job_->width = w;
+            t->job_->height = h;
+            decodeQueue().submit(t->job_);
+        }
     }
     textures_.emplace(name, t);
     return t;
@@ -121,14 +307,86 @@ std::shared_ptr<Texture> TextureCache::decode(const std::string& name, const std
     unsigned char* data = stbi_load_from_memory(
         reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()), &w, &h, &n, 4);
     if (!data) return nullptr;
-    auto t = Texture::fromPixels(name, w, h, toPremultipliedArgb(data, w, h));
+    bool opaque = false;
+    auto t = Texture::fromPixels(name, w, h, toPremultipliedArgb(data, w, h, opaque));
     stbi_image_free(data);
     return t;
 }
 
+void TextureCache::setDecodeAhead(bool on) {
+    decodeAhead_ = on;
+}
+
+bool TextureCache::decodeAhead() const {
+    return decodeAhead_;
+}
+
+std::vector<std::shared_ptr<Texture>> TextureCache::prefetch(
+    const std::vector<std::string>& names) {
+    std::vector<std::shared_ptr<Texture>> pictures;
+    if (!decodeAhead_) return pictures;
+    pictures.reserve(names.size());
+    for (const std::string& name : names) pictures.push_back(get(name));
+    return pictures;
+}
+
+void TextureCache::finishDecodes() {
+    std::vector<std::shared_ptr<Texture>> all;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [name, t] : textures_) all.push_back(t);
+    }
+    for (auto& t : all)
+        if (t->job_) t->pixels();
+    decodeQueue().waitIdle();
+}
+
+size_t TextureCache::releaseUnused() {
+    std::vector<std::shared_ptr<Texture>> released;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = textures_.begin(); it != textures_.end();) {
+            if (it->second.use_count() == 1) {
+                released.push_back(std::move(it->second));
+                it = textures_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Freed outside the lock: a texture's end may wait on the decode queue's lock.
+    return released.size();
+}
+
 void TextureCache::clear() {
+    std::unordered_map<std::string, std::shared_ptr<Texture>> gone;
     std::lock_guard lock(mutex_);
-    textures_.clear();
+    gone.swap(textures_);
+}
+
+size_t TextureCache::size() {
+    std::lock_guard lock(mutex_);
+    return textures_.size();
+}
+
+double TextureCache::mainThreadDecodeSeconds() {
+    return gMainDecodeSeconds;
+}
+
+double TextureCache::workerDecodeSeconds() {
+    return double(gWorkerDecodeNanos.load()) / 1e9;
+}
+
+size_t TextureCache::decodedBytes() {
+    return gDecodedBytes.load();
+}
+
+size_t TextureCache::peakDecodedBytes() {
+    return gPeakDecodedBytes.load();
+}
+
+void TextureCache::resetPeak() {
+    gPeakDecodedBytes.store(gDecodedBytes.load());
 }
 
 }  // namespace engine

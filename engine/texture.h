@@ -1,8 +1,14 @@
 // Pictures by file name. The cache reads each picture's pixel size from its PNG or JPEG
-// header when first asked, and decodes its pixels only when something draws it. A picture
-// that cannot be read gives one `warn` line and a visible placeholder of a fixed size.
+// header when first asked. Its pixels are decoded when something first draws it, or, with
+// decoding ahead on (whenever frames are drawn), at once on a worker thread, so that a new
+// scene's pictures are ready by the time it is shown; the main thread takes the result over
+// at the first draw and waits only for a decode still running then. After a change of scene
+// the director drops the pictures that no node holds any more. A picture that cannot be read
+// gives one `warn` line and a visible placeholder of a fixed size.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,6 +18,8 @@
 
 namespace engine {
 
+struct DecodeJob;
+
 class Texture {
 public:
     static constexpr int kPlaceholderSize = 64;
@@ -19,13 +27,23 @@ public:
     // A picture made in memory (render textures, particle textures from their definition).
     static std::shared_ptr<Texture> fromPixels(std::string name, int w, int h,
                                                std::vector<uint32_t> premultipliedArgb);
+    Texture() = default;
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
 
     const std::string& name() const { return name_; }
     int width() const { return width_; }
     int height() const { return height_; }
     bool isPlaceholder() const { return placeholder_; }
-    // Premultiplied ARGB32 (0xAARRGGBB), rows top first, decoded on first use.
+    // Premultiplied ARGB32 (0xAARRGGBB), rows top first. The first call takes over a decode
+    // done ahead, waits for one under way, or decodes here.
     const std::vector<uint32_t>& pixels() const;
+    // True once pixels() returns at once.
+    bool isDecoded() const { return decoded_; }
+    // Every pixel fully opaque, so whatever lies under the picture cannot show through.
+    // Known once decoded; pictures written in place (render textures) say no.
+    bool isOpaque() const;
     // Pixels written in place (render textures); bumps the version so caches refresh.
     std::vector<uint32_t>& mutablePixels();
     uint64_t version() const { return version_; }
@@ -36,11 +54,17 @@ public:
 
 private:
     friend class TextureCache;
+    void takeDecoded() const;
+
     std::string name_, path_;
     int width_ = 0, height_ = 0;
     bool placeholder_ = false;
     mutable bool decoded_ = false;
+    mutable bool opaque_ = false;
+    // Bytes of pixels decoded from a file, counted in the cache's figures while they live.
+    mutable size_t countedBytes_ = 0;
     mutable std::vector<uint32_t> pixels_;
+    mutable std::shared_ptr<DecodeJob> job_;
     uint64_t version_ = 1;
 };
 
@@ -51,13 +75,38 @@ public:
     std::shared_ptr<Texture> get(const std::string& name);
     // Decodes a PNG or JPEG held in memory; null when it is not a picture.
     static std::shared_ptr<Texture> decode(const std::string& name, const std::string& bytes);
+
+    // Pictures asked for from now on are decoded at once on worker threads. Off by default:
+    // a headless run that never draws decodes nothing.
+    void setDecodeAhead(bool on);
+    bool decodeAhead() const;
+    // Pictures a screen is about to show, asked for ahead so that they are decoded by then.
+    // Holding what it returns keeps them across a change of scene; with decoding ahead off it
+    // does nothing and returns nothing.
+    std::vector<std::shared_ptr<Texture>> prefetch(const std::vector<std::string>& names);
+    // Takes over every decode asked for so far, and waits until no worker is busy, not even
+    // with a decode nobody wants any more (start-up, tests).
+    void finishDecodes();
+    // Forgets every picture that nothing but the cache holds; returns how many. The director
+    // calls it once the scene it replaced is released, so what the new scene shows stays.
+    size_t releaseUnused();
+    // Forgets every picture (tests).
     void clear();
-    // Seconds the main thread has spent decoding pictures since the start.
+    size_t size();
+
+    // Figures for the frame statistics and the benchmarks. Decoded bytes are the pixels of
+    // pictures read from files, held by the cache, by nodes or by finished decodes.
     static double mainThreadDecodeSeconds();
+    static double workerDecodeSeconds();
+    static size_t decodedBytes();
+    static size_t peakDecodedBytes();
+    // Starts the peak again from what is decoded now.
+    static void resetPeak();
 
 private:
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> textures_;
+    std::atomic<bool> decodeAhead_{false};
 };
 
 }  // namespace engine

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format git
   libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libstb-dev libfreetype-dev libpugixml-dev zlib1g-dev libpng-dev
-  libsqlite3-dev libsdl2-dev libsdl2-mixer-dev libmp3lame-dev lame
+  libdeflate-dev libsqlite3-dev libsdl2-dev libsdl2-mixer-dev libmp3lame-dev lame
   openjdk-17-jdk-headless fonts-dejavu-core
   librsvg2-dev libcairo2-dev fonts-comfortaa fonts-noto-cjk openssl espeak-ng libmpg123-dev
   xvfb xauth xdotool

@@ -1,0 +1,227 @@
+// The picture cache and what the renderer decodes: pictures go with the scene that showed
+// them and stay when the next scene shows them too; decoding ahead on workers gives the same
+// pixels; nothing under an opaque full-frame picture, nor outside the frame, is drawn or
+// decoded; filtered copies keep within their budget; PNG files written read back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/png.h"
+#include "engine/render_pixman.h"
+#include "engine/screenshot.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PictureCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Director::instance().reset();
+        TextureCache::instance().clear();
+        TextureCache::instance().setDecodeAhead(false);
+        EventLog::setSink([this](const std::string& l) { log.push_back(l); });
+        dir = fs::temp_directory_path() / ("picture_cache_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        Files::setSearchPaths({dir.string()});
+        baseline = TextureCache::decodedBytes();
+    }
+    void TearDown() override {
+        Director::instance().reset();
+        TextureCache::instance().setDecodeAhead(false);
+        TextureCache::instance().clear();
+        EventLog::setSink(nullptr);
+        fs::remove_all(dir);
+    }
+    // A w by h PNG file of one colour (premultiplied ARGB); `stripes` varies the rows so the
+    // file is not all one run.
+    void picture(const std::string& name, int w, int h, uint32_t argb, bool stripes = false) {
+        std::vector<uint32_t> px(size_t(w) * size_t(h), argb);
+        if (stripes)
+            for (int y = 0; y < h; y += 3)
+                for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] ^= 0x00102030u;
+        ASSERT_TRUE(writePngPixels((dir / name).string(), px.data(), w, h, false));
+    }
+    static Sprite* show(Node* parent, const std::string& name, float x, float y) {
+        Sprite* s = Sprite::create(name);
+        s->setPosition(x, y);
+        parent->addChild(s);
+        return s;
+    }
+    static std::weak_ptr<Texture> cached(const std::string& name) {
+        return TextureCache::instance().get(name);
+    }
+
+    fs::path dir;
+    std::vector<std::string> log;
+    size_t baseline = 0;
+};
+
+TEST_F(PictureCache, PicturesGoWithTheSceneThatShowedThemAndStayWhenShared) {
+    picture("a.png", 8, 8, 0xffff0000);
+    picture("b.png", 8, 8, 0xff00ff00);
+    picture("shared.png", 8, 8, 0xff0000ff);
+    Director& d = Director::instance();
+    Scene* first = makeRef<Scene>();
+    show(first, "a.png", 10, 10);
+    show(first, "shared.png", 30, 10);
+    d.runWithScene(first);
+    d.mainLoop(1.0 / 60);
+    std::weak_ptr<Texture> a = cached("a.png"), shared = cached("shared.png");
+    a.lock()->pixels();
+
+    Scene* second = makeRef<Scene>();
+    show(second, "b.png", 10, 10);
+    show(second, "shared.png", 30, 10);
+    d.replaceScene(second, TransitionKind::Fade, 0.1f);
+    d.mainLoop(1.0 / 60);
+    EXPECT_FALSE(a.expired()) << "both scenes live while the fade plays";
+    while (d.isTransitioning()) d.mainLoop(1.0 / 60);
+    EXPECT_TRUE(a.expired()) << "only the old scene showed it";
+    EXPECT_FALSE(shared.expired()) << "the new scene shows it too";
+    EXPECT_EQ(TextureCache::instance().size(), 2u);
+    EXPECT_EQ(cached("shared.png").lock(), shared.lock()) << "the same picture, not a new one";
+
+    // Asked for ahead: held by whoever asked, released once nothing holds it.
+    TextureCache::instance().setDecodeAhead(true);
+    std::vector<std::shared_ptr<Texture>> ahead = TextureCache::instance().prefetch({"a.png"});
+    ASSERT_EQ(ahead.size(), 1u);
+    TextureCache::instance().finishDecodes();
+    EXPECT_TRUE(ahead[0]->isDecoded());
+    d.replaceScene(makeRef<Scene>());
+    d.mainLoop(1.0 / 60);
+    EXPECT_TRUE(shared.expired());
+    EXPECT_EQ(TextureCache::instance().size(), 1u) << "the prefetched picture stays";
+    ahead.clear();
+    d.replaceScene(makeRef<Scene>());
+    d.mainLoop(1.0 / 60);
+    EXPECT_EQ(TextureCache::instance().size(), 0u);
+    EXPECT_EQ(TextureCache::decodedBytes(), baseline) << "every decoded byte given back";
+}
+
+TEST_F(PictureCache, DecodedAheadOnWorkersGivesTheSamePixels) {
+    constexpr int kCount = 24;
+    for (int i = 0; i < kCount; ++i)
+        picture("p" + std::to_string(i) + ".png", 64 + i, 48, 0x80402010u + uint32_t(i), true);
+    std::vector<std::vector<uint32_t>> direct;
+    for (int i = 0; i < kCount; ++i)
+        direct.push_back(TextureCache::instance().get("p" + std::to_string(i) + ".png")->pixels());
+    TextureCache::instance().clear();
+    EXPECT_EQ(TextureCache::decodedBytes(), baseline);
+
+    TextureCache::instance().setDecodeAhead(true);
+    std::vector<std::shared_ptr<Texture>> ahead;
+    for (int i = 0; i < kCount; ++i)
+        ahead.push_back(TextureCache::instance().get("p" + std::to_string(i) + ".png"));
+    // Some are dropped before anyone looks at them, queued or not.
+    for (int i = 0; i < kCount; i += 3) ahead[size_t(i)].reset();
+    TextureCache::instance().releaseUnused();
+    TextureCache::instance().finishDecodes();
+    for (int i = 0; i < kCount; ++i) {
+        if (!ahead[size_t(i)]) continue;
+        EXPECT_EQ(ahead[size_t(i)]->pixels(), direct[size_t(i)]) << i;
+        EXPECT_FALSE(ahead[size_t(i)]->isOpaque());
+    }
+    size_t kept = 0;
+    for (auto& t : ahead)
+        if (t) kept += size_t(t->width() * t->height()) * 4;
+    EXPECT_EQ(TextureCache::decodedBytes(), baseline + kept);
+    EXPECT_GE(TextureCache::peakDecodedBytes(), baseline + kept);
+    ahead.clear();
+    TextureCache::instance().clear();
+    EXPECT_EQ(TextureCache::decodedBytes(), baseline);
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_F(PictureCache, NothingUnderAnOpaqueCoverOrOutsideTheFrameIsDrawnOrDecoded) {
+    picture("under.png", 32, 32, 0xffff0000);
+    picture("away.png", 32, 32, 0xff00ff00);
+    picture("cover.png", 64, 64, 0xff0000ff);
+    picture("veil.png", 64, 64, 0x80000080);
+    Node* root = makeRef<Node>();
+    root->retain();
+    Sprite* under = show(root, "under.png", 32, 32);
+    show(root, "away.png", -100, 32);
+    Sprite* cover = show(root, "cover.png", 32, 32);
+    PixmanRenderer frame{64, 64, {64, 64}};
+    frame.renderScene(root);
+    EXPECT_EQ(frame.pixel(32, 32), 0xff0000ffu);
+    EXPECT_FALSE(under->getTexture()->isDecoded()) << "hidden under the cover";
+
+    // A cover that lets light through: what lies under it shows, on a cleared frame.
+    cover->setTexture("veil.png");
+    frame.renderScene(root);
+    EXPECT_TRUE(under->getTexture()->isDecoded());
+    EXPECT_FALSE(cached("away.png").lock()->isDecoded()) << "outside the frame";
+    uint32_t mixed = frame.pixel(32, 32);
+    EXPECT_NEAR(int(mixed >> 16 & 255), 127, 2) << "red under the veil";
+    EXPECT_NEAR(int(mixed & 255), 128, 2);
+    EXPECT_EQ(frame.pixel(1, 1) >> 24, 255u);
+    EXPECT_NEAR(int(frame.pixel(1, 1) >> 16 & 255), 0, 1) << "black under the veil's corner";
+
+    // The same cover turned a little no longer hides the whole frame.
+    cover->setTexture("cover.png");
+    cover->setRotation(10);
+    frame.renderScene(root);
+    EXPECT_EQ(frame.pixel(0, 0), 0xff000000u) << "a corner the turned cover leaves bare";
+    root->release();
+}
+
+TEST_F(PictureCache, FilteredCopiesKeepWithinTheirBudget) {
+    picture("big.png", 512, 512, 0xff336699);
+    size_t before = PixmanRenderer::filteredCopyBytes();
+    Node* root = makeRef<Node>();
+    root->retain();
+    Sprite* s = show(root, "big.png", 512, 384);
+    PixmanRenderer frame;
+    // Each scale held still for two frames gets a copy of up to a frame's size.
+    for (int i = 0; i < 40; ++i) {
+        s->setScale(1.1f + 0.01f * float(i));
+        frame.renderScene(root);
+        frame.renderScene(root);
+        EXPECT_LE(PixmanRenderer::filteredCopyBytes(), PixmanRenderer::kFilteredCopyBudget);
+    }
+    EXPECT_GT(PixmanRenderer::filteredCopyBytes(), PixmanRenderer::kFilteredCopyBudget / 2);
+    EXPECT_EQ(frame.pixel(512, 384), 0xff336699u);
+    root->release();
+    Director::instance().mainLoop(1.0 / 60);  // removed nodes are released after a frame
+    TextureCache::instance().clear();
+    EXPECT_EQ(PixmanRenderer::filteredCopyBytes(), before) << "copies go with their picture";
+}
+
+TEST_F(PictureCache, WrittenPngFilesReadBack) {
+    // Premultiplied pixels with every kind of alpha, written with and without it.
+    std::vector<uint32_t> px;
+    for (uint32_t a : {0u, 1u, 128u, 254u, 255u})
+        for (uint32_t c : {0u, 1u, 77u, 255u})
+            px.push_back(a << 24 | (c * a / 255) << 16 | ((255 - c) * a / 255) << 8 | a / 2);
+    int w = int(px.size()) / 4, h = 4;
+    std::string rgba = EncodePng(px.data(), w, h, false);
+    auto back = TextureCache::decode("back", rgba);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width(), w);
+    for (size_t i = 0; i < px.size(); ++i)
+        for (int shift : {24, 16, 8, 0})
+            EXPECT_NEAR(int(back->pixels()[i] >> shift & 255), int(px[i] >> shift & 255), 1)
+                << i << " channel " << shift;
+
+    std::string rgb = EncodePng(px.data(), w, h, true);
+    auto opaque = TextureCache::decode("opaque", rgb);
+    ASSERT_TRUE(opaque);
+    EXPECT_TRUE(opaque->isOpaque());
+    for (size_t i = 0; i < px.size(); ++i) EXPECT_EQ(opaque->pixels()[i], px[i] | 0xff000000u);
+    EXPECT_TRUE(EncodePng(px.data(), 0, h, true).empty());
+}
+
+}  // namespace
