@@ -56,6 +56,9 @@ bool ActivityScene::init() {
     *info_.panel = Screens().addSettingPanel(this, info_.panelPosition, info_.panelZ);
     *info_.flag = true;
 
+    if (info_.group != G::Decoration)
+        completionPictures_ = engine::TextureCache::instance().prefetch(CompletionViewPictures());
+
     if (info_.background) {
         background_ = engine::Sprite::create(info_.background);
         background_->setScale(win_.sx, win_.sy);

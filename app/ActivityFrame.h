@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "app/GameState.h"
 #include "app/Screen.h"
@@ -16,6 +18,7 @@
 #include "engine/event.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
 
 // [SECTION] per-activity table
 enum class ActivityGroup { Treatment, Decoration, Puzzle };
@@ -75,4 +78,6 @@ protected:
     engine::Node* backgroundParticles_ = nullptr;
     engine::Menu* moreGamesMenu_ = nullptr;
     engine::Menu* rateMenu_ = nullptr;
+    // The completion view's pictures, decoded ahead of the activity's end.
+    std::vector<std::shared_ptr<engine::Texture>> completionPictures_;
 };

@@ -22,6 +22,7 @@ constexpr Balloon kBalloons[] = {
     {"ballon_Blue_Duskfell.plist", engine::Color3B::blue(), {400, 0}},
 };
 static_assert(std::size(kBalloons) == 4);
+constexpr const char* kCompletionCover = "black_bg_Duskfell.png";
 
 }  // namespace
 
@@ -49,6 +50,10 @@ engine::Node* PlayCelebration(engine::Node* layer, engine::Vec2 at) {
     return system;
 }
 
+std::vector<std::string> CompletionViewPictures() {
+    return {kCompletionCover};
+}
+
 void ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap) {
     if (!layer) return;
     WindowFactors win = WindowFactors::current();
@@ -61,8 +66,8 @@ void ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverT
     // The cover's centre lies on the lower-left corner; at twice the design size it covers
     // the whole screen and takes every tap there.
     if (!onCoverTap) onCoverTap = [](engine::Node*) {};
-    auto* cover = engine::MenuItemImage::create("black_bg_Duskfell.png", "black_bg_Duskfell.png",
-                                                std::move(onCoverTap));
+    auto* cover =
+        engine::MenuItemImage::create(kCompletionCover, kCompletionCover, std::move(onCoverTap));
     if (cover) {
         cover->setScale(2 * win.mean());
         cover->setOpacity(kCoverOpacity);

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/geometry.h"
 #include "engine/menu.h"
@@ -51,6 +52,8 @@ engine::Node* PlayCelebration(engine::Node* layer, engine::Vec2 at);
 // own menu at the lower-left corner; a tap on it runs `onCoverTap`, which does nothing in
 // the game) and, while "Rate_Once" is false, the host's rating dialog.
 void ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap = {});
+// The pictures of the completion view, for an activity to ask for ahead.
+std::vector<std::string> CompletionViewPictures();
 
 // Asks for one celebration on the next frame; a request already pending stays the only one.
 template <class Activity>

@@ -37,6 +37,11 @@ constexpr engine::Size kListSize{1024, 500};
 constexpr engine::Vec2 kListCorner{0, 164};
 constexpr float kItemsMargin = 90;
 constexpr const char* kTapSound = "tap_sound_Duskfell.mp3";
+constexpr const char* kBackground = "LevelScreen_Bg_Duskfell.jpg";
+constexpr const char* kButtonPattern = "LevelScreen_Button_%d_Duskfell.png";
+constexpr const char* kHome = "Home_Button.png";
+constexpr const char* kHomePressed = "Home_Button.png.png";
+constexpr const char* kMoreGames = "MoreGame_2.png";
 
 }  // namespace
 
@@ -55,7 +60,9 @@ bool LevelScreen::init() {
     Is_Effect_Sound_Playing = false;
     engine::AudioEngine::shared().stopEffect(Effect_sound);
 
-    background_ = engine::Sprite::create("LevelScreen_Bg_Duskfell.jpg");
+    loadingPictures_ = engine::TextureCache::instance().prefetch(PlayAreaLoading::Pictures());
+
+    background_ = engine::Sprite::create(kBackground);
     background_->setScale(win_.sx, win_.sy);
     background_->setPosition(512 * win_.sx, 384 * win_.sy);
     addChild(background_, 0);
@@ -64,17 +71,24 @@ bool LevelScreen::init() {
     Create_MainToolPanel(0);
 
     homeMenu_ = AddButtonMenu(
-        this, "Home_Button.png", [this](engine::Node* s) { Home_clicked(s); },
-        {100 * win_.sx, 700 * win_.sy}, 100, "Home_Button.png.png");
+        this, kHome, [this](engine::Node* s) { Home_clicked(s); }, {100 * win_.sx, 700 * win_.sy},
+        100, kHomePressed);
 
     ListenToTouches(this);
     ListenToKeys(this);
     StartBackKeyPoller(this, &LevelScreen::keyBackClicked1);
 
     moreGamesMenu_ = AddButtonMenu(
-        this, "MoreGame_2.png", [this](engine::Node* s) { MoreGame_clicked(s); },
+        this, kMoreGames, [this](engine::Node* s) { MoreGame_clicked(s); },
         {950.482422f * win_.sx, 700 * win_.sy}, 100);
     return true;
+}
+
+std::vector<std::string> LevelScreen::Pictures() {
+    std::vector<std::string> names = PictureSequence(kButtonPattern, 1, kLevelCount);
+    names.insert(names.begin(), kBackground);
+    names.insert(names.end(), {kHome, kHomePressed, kMoreGames});
+    return names;
 }
 
 void LevelScreen::Create_MainToolPanel(float) {
@@ -91,7 +105,7 @@ void LevelScreen::Create_MainToolPanel(float) {
 
     for (int n = 1; n <= kLevelCount; ++n) {
         levelButtons_[n] =
-            AddListButton(levelList_, PictureName("LevelScreen_Button_%d_Duskfell.png", n), n,
+            AddListButton(levelList_, PictureName(kButtonPattern, n), n,
                           [this](engine::Node* sender, engine::ui::TouchEventType t) {
                               Main_Button_clicked(sender, t);
                           });

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/GameState.h"
 #include "app/Screen.h"
@@ -13,6 +16,7 @@
 #include "engine/list_view.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
 #include "engine/ui_button.h"
 
 class LevelScreen : public engine::Layer, public ViewScalingChain<LevelScreen> {
@@ -21,6 +25,8 @@ public:
     static constexpr int kLevelCount = ::kLevelCount;
 
     bool init() override;
+    // The pictures the screen shows, for the screens that lead to it to ask for ahead.
+    static std::vector<std::string> Pictures();
 
     // Builds the level row, scrolls it to the last activity and clears the activity flags.
     void Create_MainToolPanel(float);
@@ -47,6 +53,8 @@ private:
     std::array<engine::ui::Button*, kLevelCount + 1> levelButtons_{};
     engine::Menu* homeMenu_ = nullptr;
     engine::Menu* moreGamesMenu_ = nullptr;
+    // The entry loading screen's pictures, decoded ahead of a level tap.
+    std::vector<std::shared_ptr<engine::Texture>> loadingPictures_;
 };
 
 // Where the row scrolls to after an activity: the ratio of the view's width at which the

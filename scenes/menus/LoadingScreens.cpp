@@ -16,6 +16,9 @@ namespace {
 constexpr float kFullAbove = 98;
 constexpr float kSceneFade = 0.3f;
 constexpr float kWipeSeconds = 1.0f;
+constexpr const char* kCover = "Girl_Purse_Decoration_Bg_Duskfell.jpg";
+constexpr const char* kBarFrame = "Level_Change_Loading_Bar_Back.png";
+constexpr const char* kBarInside = "Level_Change_Loadnig_line_inside.png";
 
 }  // namespace
 
@@ -35,9 +38,7 @@ bool PlayAreaLoading::init() {
     addChild(inner_, 50000);
 
     // Covers the whole screen and takes every tap, so nothing underneath can be reached.
-    auto* cover = engine::MenuItemImage::create("Girl_Purse_Decoration_Bg_Duskfell.jpg",
-                                                "Girl_Purse_Decoration_Bg_Duskfell.jpg",
-                                                [](engine::Node*) {});
+    auto* cover = engine::MenuItemImage::create(kCover, kCover, [](engine::Node*) {});
     if (!cover) return false;
     cover->setScale(win.sx, win.sy);
     coverMenu_ = engine::Menu::create({cover});
@@ -51,13 +52,13 @@ bool PlayAreaLoading::init() {
     title_->runAction(repeatForever(sequence(rotateTo(0.5f, -3), rotateTo(0.5f, 3))));
     inner_->addChild(title_, 0);
 
-    barFrame_ = engine::Sprite::create("Level_Change_Loading_Bar_Back.png");
+    barFrame_ = engine::Sprite::create(kBarFrame);
     barFrame_->setScale(win.sx, win.sy);
     barFrame_->setAnchorPoint({0, 0.5f});
     barFrame_->setPosition(492 * win.sx, 284 * win.sy);
     inner_->addChild(barFrame_, 0);
 
-    loadingBar_ = engine::LoadingBar::create("Level_Change_Loadnig_line_inside.png", 0);
+    loadingBar_ = engine::LoadingBar::create(kBarInside, 0);
     if (!loadingBar_) return false;
     loadingBar_->setDirection(engine::LoadingBar::Direction::Left);
     loadingBar_->setScale(win.sx, win.sy);
@@ -77,6 +78,10 @@ bool PlayAreaLoading::init() {
 
     ListenToTouches(this);
     return true;
+}
+
+std::vector<std::string> PlayAreaLoading::Pictures() {
+    return {kCover, TitlePicture(TitleLanguageNumber()), kBarFrame, kBarInside};
 }
 
 void PlayAreaLoading::LoaindBar_Percentage(float) {
@@ -117,6 +122,12 @@ void PlayArea_Enter_Loading::barFull() {
         next = LevelScreen::createScene();
     }
     engine::Director::instance().replaceScene(next, engine::TransitionKind::Fade, kSceneFade);
+}
+
+bool PlayArea_Exit_Loading::init() {
+    if (!PlayAreaLoading::init()) return false;
+    levelPictures_ = engine::TextureCache::instance().prefetch(LevelScreen::Pictures());
+    return true;
 }
 
 void PlayArea_Exit_Loading::barFull() {

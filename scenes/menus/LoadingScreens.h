@@ -4,12 +4,17 @@
 // asks for a full-screen advertisement and goes back to a new level screen.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/Screen.h"
 #include "engine/event.h"
 #include "engine/label.h"
 #include "engine/loading_bar.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
 
 class PlayAreaLoading : public engine::Layer {
 public:
@@ -18,6 +23,8 @@ public:
     static constexpr float kBannerDelay = 0.5f;
 
     bool init() override;
+    // The pictures a loading screen shows, for the screens that put one up to ask for ahead.
+    static std::vector<std::string> Pictures();
     // One loading step: the bar and the label grow by 3 until the bar passes 98.
     void LoaindBar_Percentage(float);
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
@@ -59,7 +66,12 @@ class PlayArea_Exit_Loading : public PlayAreaLoading {
 public:
     static PlayArea_Exit_Loading* create() { return engine::makeRef<PlayArea_Exit_Loading>(); }
     std::string className() const override { return "PlayArea_Exit_Loading"; }
+    bool init() override;
 
 protected:
     void barFull() override;
+
+private:
+    // The level screen's pictures, decoded while the bar fills.
+    std::vector<std::shared_ptr<engine::Texture>> levelPictures_;
 };

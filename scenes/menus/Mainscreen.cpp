@@ -110,6 +110,9 @@ bool Mainscreen::init() {
     moreGamesMenu_ = AddButtonMenu(
         this, "MoreGame_1.png", [this](engine::Node* s) { MoreGame_clicked(s); },
         {950.482422f * win.sx, 700 * win.sy}, 100);
+
+    // After this screen's own pictures: the level screen's, which the play button leads to.
+    levelPictures_ = engine::TextureCache::instance().prefetch(LevelScreen::Pictures());
     return true;
 }
 

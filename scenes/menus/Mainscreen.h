@@ -3,11 +3,15 @@
 // settings popup. The back key asks the host for its exit dialog.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "app/Screen.h"
 #include "app/ViewScaling.h"
 #include "engine/event.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
 
 class Baby_setting_panel;
 
@@ -38,6 +42,8 @@ private:
     engine::Sprite* playButton_ = nullptr;
     engine::Menu* languageMenu_ = nullptr;
     engine::Menu* moreGamesMenu_ = nullptr;
+    // The level screen's pictures, decoded ahead of the play button.
+    std::vector<std::shared_ptr<engine::Texture>> levelPictures_;
 };
 
 // The title picture number for the stored language, else the device language.

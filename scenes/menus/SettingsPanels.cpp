@@ -187,6 +187,7 @@ void Baby_setting_panel::panel_clicked(engine::Node* sender) {
 }
 
 bool Setting_Playarea::init() {
+    loadingPictures_ = engine::TextureCache::instance().prefetch(PlayAreaLoading::Pictures());
     return build({"Menu-Button_Duskfell.png", {60, 960}});
 }
 

@@ -7,12 +7,15 @@
 
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/action.h"
 #include "engine/menu.h"
 #include "engine/node.h"
+#include "engine/texture.h"
 
 // What both panels share: the stack of five one-item menus, the fold state, the one-second
 // lock after every tap and the sound switch.
@@ -82,4 +85,8 @@ public:
     void goto_levelScreen(float);
     // Read at every tap, so the running activity's value applies.
     int openDirection() const override;
+
+private:
+    // The exit loading screen's pictures, decoded ahead of the home tap.
+    std::vector<std::shared_ptr<engine::Texture>> loadingPictures_;
 };
