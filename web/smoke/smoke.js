@@ -32,12 +32,13 @@ function runNative(script, flags = []) {
   return run.stdout;
 }
 
-// The level row is dragged to level 13 and the girl's dress-up opened, as the QA scripts do.
-const kToGirlDressUp = [
-  'drag 900 400 100 400 20', 'wait 2', 'drag 900 400 100 400 20', 'wait 2',
-  'drag 900 400 100 400 20', 'wait 2', 'drag 900 400 100 400 20', 'wait 2',
-  'tap-node LevelScreen_Button_13_Duskfell.png', 'wait 8', 'expect scene Girl_DressUp',
-].join('\n');
+// The level row is dragged to level 13 (four drags from its start) and the girl's dress-up
+// opened, as the QA scripts do.
+function toGirlDressUp(drags = 4) {
+  return [...Array(drags).fill('drag 900 400 100 400 20\nwait 2'),
+          'tap-node LevelScreen_Button_13_Duskfell.png', 'wait 8', 'expect scene Girl_DressUp',
+  ].join('\n');
+}
 const kLockedItem = 'Girl_DressUp_Panel_Item_1_2_Duskfell.png';
 const kLockKey = 'Girl_DressUp_Item_lock[1][2]';
 
@@ -98,6 +99,19 @@ class Game {
       }
     }
     throw new Error(`no node shows ${picture}`);
+  }
+  // A press, `steps` moves and a release, a frame apart each, as the QA port's drag.
+  async mouseDrag(x1, y1, x2, y2, steps) {
+    const from = await this.pagePoint(x1, y1), to = await this.pagePoint(x2, y2);
+    await this.page.mouse('mousePressed', from.x, from.y);
+    await this.qa('frames 1');
+    for (let i = 1; i <= steps; i++) {
+      await this.page.mouse('mouseMoved', from.x + (to.x - from.x) * i / steps,
+                            from.y + (to.y - from.y) * i / steps);
+      await this.qa('frames 1');
+    }
+    await this.page.mouse('mouseReleased', to.x, to.y);
+    await this.qa('frames 1');
   }
   // A press and a release one frame apart, as the QA port's tap.
   async mouseTap(x, y) {
@@ -200,9 +214,16 @@ async function main() {
       await game.mouseTap(512, 240);
       await game.qa('wait 0.5\nexpect scene LevelScreen');
     });
+    await check('a mouse drag scrolls the level row', async () => {
+      const before = await game.nodeCentre('LevelScreen_Button_1_Duskfell.png');
+      await game.mouseDrag(900, 400, 100, 400, 20);
+      await game.qa('wait 2');
+      const after = await game.nodeCentre('LevelScreen_Button_1_Duskfell.png');
+      assert(before.x - after.x > 300, `the row moved from ${before.x} to ${after.x}`);
+    });
     await check('a finger on a locked item asks for the video, and the reward unlocks it',
                 async () => {
-      await game.qa(kToGirlDressUp);
+      await game.qa(toGirlDressUp(3));  // the mouse drag above was the first
       await game.qa('tap-node Girl_DressUp_Button_1_Duskfell.png\nwait 0.6');
       const persists = await page.evaluate('duskfell.persists');
       const item = await game.nodeCentre(kLockedItem);
@@ -251,7 +272,7 @@ async function measure(game) {
   const page = game.page;
   const lastJson = (lines) => JSON.parse(lines.filter((l) => l.startsWith('{')).pop());
   const mainScript = 'wait 10\ndump frames';
-  const tourScript = ['tap 512 240', 'wait 1', kToGirlDressUp, 'wait 5', 'dump frames'].join('\n');
+  const tourScript = ['tap 512 240', 'wait 1', toGirlDressUp(), 'wait 5', 'dump frames'].join('\n');
   const out = {};
   await page.goto(`${game.base}&draw-every-frame`);
   await game.started();
