@@ -601,7 +601,12 @@ TEST_F(StoreTest, KilledWritersNeverLoseAFlushedWrite) {
 
         clearLines();
         auto store = KeyValueStore::open(path_);
-        ASSERT_TRUE(warns().empty()) << "round " << round << ": " << warns()[0];
+        // A writer killed before its first commit leaves the empty file SQLite made; that one
+        // is reported (and started afresh), nothing else is.
+        bool emptyBeforeAnyFlush = reported == 0 && warns().size() == 1 &&
+                                   warns()[0].find("was empty") != std::string::npos;
+        ASSERT_TRUE(warns().empty() || emptyBeforeAnyFlush)
+            << "round " << round << ": " << warns()[0];
         ASSERT_GE(store->getInteger("counter"), counter) << "round " << round;
         for (const auto& [key, last] : mustHave) {
             int got = store->getInteger("key" + std::to_string(key));
