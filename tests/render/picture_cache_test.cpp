@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Numbered names; built with snprintf, as GCC 12 at -O3 warns (wrongly) on "p" + to_string(i).
+std::string numbered(const char* pattern, long n) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, n);
+    return name;
+}
+
 class PictureCache : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,7 +40,7 @@ protected:
         TextureCache::instance().clear();
         TextureCache::instance().setDecodeAhead(false);
         EventLog::setSink([this](const std::string& l) { log.push_back(l); });
-        dir = fs::temp_directory_path() / ("picture_cache_" + std::to_string(getpid()));
+        dir = fs::temp_directory_path() / numbered("picture_cache_%ld", long(getpid()));
         fs::create_directories(dir);
         Files::setSearchPaths({dir.string()});
         baseline = TextureCache::decodedBytes();
@@ -113,17 +121,17 @@ TEST_F(PictureCache, PicturesGoWithTheSceneThatShowedThemAndStayWhenShared) {
 TEST_F(PictureCache, DecodedAheadOnWorkersGivesTheSamePixels) {
     constexpr int kCount = 24;
     for (int i = 0; i < kCount; ++i)
-        picture("p" + std::to_string(i) + ".png", 64 + i, 48, 0x80402010u + uint32_t(i), true);
+        picture(numbered("p%ld.png", i), 64 + i, 48, 0x80402010u + uint32_t(i), true);
     std::vector<std::vector<uint32_t>> direct;
     for (int i = 0; i < kCount; ++i)
-        direct.push_back(TextureCache::instance().get("p" + std::to_string(i) + ".png")->pixels());
+        direct.push_back(TextureCache::instance().get(numbered("p%ld.png", i))->pixels());
     TextureCache::instance().clear();
     EXPECT_EQ(TextureCache::decodedBytes(), baseline);
 
     TextureCache::instance().setDecodeAhead(true);
     std::vector<std::shared_ptr<Texture>> ahead;
     for (int i = 0; i < kCount; ++i)
-        ahead.push_back(TextureCache::instance().get("p" + std::to_string(i) + ".png"));
+        ahead.push_back(TextureCache::instance().get(numbered("p%ld.png", i)));
     // Some are dropped before anyone looks at them, queued or not.
     for (int i = 0; i < kCount; i += 3) ahead[size_t(i)].reset();
     TextureCache::instance().releaseUnused();
