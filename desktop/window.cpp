@@ -8,14 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/natives.h"
-#include "desktop/screenshot.h"
 #include "desktop/session.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/render_pixman.h"
 #include "host/desktop_host.h"
+#include "host/desktop_screens.h"
 
 namespace {
 
@@ -50,25 +51,27 @@ std::string nextScreenshotPath() {
     }
 }
 
-// Asks the player whether to quit; true for Quit.
-bool askToQuit(SDL_Window* window) {
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Quit"},
-    };
-    SDL_MessageBoxData box{};
-    box.flags = SDL_MESSAGEBOX_INFORMATION;
-    box.window = window;
-    box.title = "Duskfell Makeover";
-    box.message = "Do you want to quit the game?";
-    box.numbuttons = SDL_arraysize(buttons);
-    box.buttons = buttons;
-    int chosen = 0;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
-        engine::EventLog::warn(std::string("cannot show the exit dialog: ") + SDL_GetError());
-        return false;
+// The keys the host's screens answer, when one of them shows.
+std::optional<DesktopScreens::Key> screenKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_ESCAPE:
+        case SDLK_BACKSPACE:
+        case SDLK_AC_BACK:
+            return DesktopScreens::Key::Back;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            return DesktopScreens::Key::Activate;
+        case SDLK_LEFT:
+        case SDLK_UP:
+            return DesktopScreens::Key::Previous;
+        case SDLK_RIGHT:
+        case SDLK_DOWN:
+        case SDLK_TAB:
+            return DesktopScreens::Key::Next;
+        default:
+            return std::nullopt;
     }
-    return chosen == 1;
 }
 
 class Window {
@@ -113,8 +116,11 @@ public:
     }
 
     int run(Session& session) {
-        if (DesktopHost* host = session.host())
-            host->setExitDialog([this] { exitDialogWanted_ = true; });
+        DesktopHost* host = session.host();
+        if (host) {
+            host->setScreens(&screens_);
+            host->setRewardDelay(DesktopScreens::kVideoSeconds);
+        }
         updateFrameSize();
         const double frequency = double(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
@@ -131,17 +137,19 @@ public:
                 ++steps;
             }
             if (pending >= Session::kFrameSeconds) pending = 0;
+            // A screen of the host's that covers the game takes the finger away from it, as
+            // a phone's own screen would.
+            if (screens_.blocksInput() && touchDown_) {
+                Director::instance().queueTouch(Phase::Cancelled, lastTouch_);
+                touchDown_ = false;
+            }
+            if (screens_.quitChosen()) running_ = false;
             present(session.renderer());
             session.log().flush();
-            if (exitDialogWanted_) {
-                exitDialogWanted_ = false;
-                if (askToQuit(window_.get())) running_ = false;
-                // The dialog's time is not game time.
-                last = SDL_GetPerformanceCounter();
-            }
             double wait = Session::kFrameSeconds - pending;
             if (running_ && wait > 0.001) SDL_Delay(Uint32(wait * 1000));
         }
+        if (host) host->setScreens(nullptr);
         return 0;
     }
 
@@ -162,12 +170,18 @@ private:
     // screen, the main screen asks for the exit dialog). The engine's own back key is not sent
     // as well: the main screen would then ask twice for one press.
     void backKey() { KeybackCalled(); }
+    // What the window shows: the game's frame and the host's screens over it.
+    void compose(engine::PixmanRenderer& renderer) {
+        renderer.renderFrame();
+        screens_.draw(renderer);
+    }
     void screenshot(Session& session) {
-        std::string path = nextScreenshotPath(), error;
-        if (WriteScreenshot(session.renderer(), path, error))
+        std::string path = nextScreenshotPath();
+        compose(session.renderer());
+        if (session.renderer().writePng(path, true))
             std::fprintf(stderr, "duskfell: screenshot written to %s\n", path.c_str());
         else
-            engine::EventLog::warn(error);
+            engine::EventLog::warn("screenshot: cannot write " + path);
     }
 
     void handleEvents(Session& session) {
@@ -180,6 +194,8 @@ private:
                     break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateFrameSize();
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                        screens_.touch(Phase::Cancelled, lastTouch_);
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && touchDown_) {
                         director.queueTouch(Phase::Cancelled, lastTouch_);
                         touchDown_ = false;
@@ -196,6 +212,9 @@ private:
                     }
                     break;
                 case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT &&
+                        screens_.touch(Phase::Began, toDesign(e.button.x, e.button.y)))
+                        break;
                     if (e.button.button == SDL_BUTTON_LEFT && !touchDown_) {
                         touchDown_ = true;
                         lastTouch_ = toDesign(e.button.x, e.button.y);
@@ -203,12 +222,16 @@ private:
                     }
                     break;
                 case SDL_MOUSEMOTION:
+                    if (screens_.touch(Phase::Moved, toDesign(e.motion.x, e.motion.y))) break;
                     if (touchDown_) {
                         lastTouch_ = toDesign(e.motion.x, e.motion.y);
                         director.queueTouch(Phase::Moved, lastTouch_);
                     }
                     break;
                 case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT &&
+                        screens_.touch(Phase::Ended, toDesign(e.button.x, e.button.y)))
+                        break;
                     if (e.button.button == SDL_BUTTON_LEFT && touchDown_) {
                         touchDown_ = false;
                         lastTouch_ = toDesign(e.button.x, e.button.y);
@@ -217,11 +240,14 @@ private:
                     break;
                 case SDL_KEYDOWN:
                     if (e.key.repeat) break;
+                    if (e.key.keysym.sym == SDLK_F12) {
+                        screenshot(session);
+                        break;
+                    }
+                    if (auto key = screenKey(e.key.keysym.sym); key && screens_.key(*key)) break;
                     if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
                         e.key.keysym.sym == SDLK_AC_BACK)
                         backKey();
-                    else if (e.key.keysym.sym == SDLK_F12)
-                        screenshot(session);
                     break;
                 default:
                     break;
@@ -230,7 +256,7 @@ private:
     }
 
     void present(engine::PixmanRenderer& renderer) {
-        renderer.renderFrame();
+        compose(renderer);
         SDL_UpdateTexture(texture_.get(), nullptr, renderer.pixels(), renderer.width() * 4);
         SDL_RenderClear(renderer_.get());
         SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
@@ -245,7 +271,7 @@ private:
     bool touchDown_ = false;
     bool running_ = true;
     bool minimized_ = false;
-    bool exitDialogWanted_ = false;
+    DesktopScreens screens_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/natives.h"
+#include "host/desktop_screens.h"
 #include "host/host_activity.h"
 
 namespace {
@@ -29,29 +30,34 @@ private:
     std::string name_;
 };
 
-void DesktopHost::setExitDialog(std::function<void()> showExitDialog) {
-    showExitDialog_ = std::move(showExitDialog);
-}
-
 std::unique_ptr<Host::Method> DesktopHost::lookUp(std::string_view classPath, std::string_view name,
                                                   std::string_view signature) {
     if (!HostActivityHas(classPath, name, signature)) return nullptr;
     return std::make_unique<DesktopMethod>(*this, std::string(name));
 }
 
+void DesktopHost::setExitDialog(std::function<void()> showExitDialog) {
+    showExitDialog_ = std::move(showExitDialog);
+}
+
 void DesktopHost::invoke(std::string_view name) {
+    if (name == "extiDialog" && showExitDialog_) showExitDialog_();
     if (name == "callRewardedVideo") {
-        if (!rewardDue_) rewardDue_ = gameTime_ + kRewardDelaySeconds;
-    } else if (name == "extiDialog") {
-        if (showExitDialog_) showExitDialog_();
+        if (rewardDue_) return;
+        rewardDue_ = gameTime_ + rewardDelay_;
+        if (screens_) screens_->videoStarted(rewardDelay_);
+    } else if (screens_) {
+        screens_->hostCalled(name);
     }
 }
 
 void DesktopHost::frame(double gameTime) {
     gameTime_ = gameTime;
+    if (screens_) screens_->update(gameTime);
     if (!rewardDue_ || gameTime + kTimeSlack < *rewardDue_) return;
     rewardDue_.reset();
     grantReward();
+    if (screens_) screens_->videoEnded();
 }
 
 void DesktopHost::grantReward() {

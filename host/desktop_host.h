@@ -1,6 +1,7 @@
 // The host for window and headless runs. It has every method of the host activity; the bridge
 // already logs each call, so this host only adds what a player would see happen: a rewarded
-// video pays out a moment after it was asked for, and the exit dialog can ask to quit.
+// video pays out a while after it was asked for, and in a window each call that a phone
+// answers with a screen of its own shows the desktop's version of that screen.
 #pragma once
 
 #include <functional>
@@ -8,14 +9,19 @@
 
 #include "host/host.h"
 
+class DesktopScreens;
+
 class DesktopHost : public Host {
 public:
-    // Game time between asking for a rewarded video and its reward.
+    // Game time between asking for a rewarded video and its reward, unless set otherwise.
     static constexpr double kRewardDelaySeconds = 1.0;
 
-    // Shows the window's "quit?" dialog; unset in headless runs, where the exit dialog does
-    // nothing more than be logged.
+    // The window's screens (not owned; null in headless runs, where the calls are only
+    // logged). They see every call and the video from its request to its reward.
+    void setScreens(DesktopScreens* screens) { screens_ = screens; }
+    // A front-end's own exit dialog (the browser page's), shown when the game asks for one.
     void setExitDialog(std::function<void()> showExitDialog);
+    void setRewardDelay(double seconds) { rewardDelay_ = seconds; }
     // What getScaleLevel answers; 1 until set.
     void setScaleLevel(float scale) { scaleLevel_ = scale; }
     bool rewardPending() const { return rewardDue_.has_value(); }
@@ -36,7 +42,9 @@ private:
     class DesktopMethod;
     void invoke(std::string_view name);
 
+    DesktopScreens* screens_ = nullptr;
     std::function<void()> showExitDialog_;
+    double rewardDelay_ = kRewardDelaySeconds;
     float scaleLevel_ = 1.0f;
     double gameTime_ = 0.0;
     // A second request while a video is "playing" is the same video: one reward.
