@@ -2,7 +2,9 @@
 # The window under a virtual X server: it opens on the main screen, a click on the play button
 # leads to the level screen, F12 writes a screenshot, Escape is the phone's back button (out of
 # an activity, off the level screen, and on the main screen one exit dialog a press), and
-# closing ends the game with exit 0.
+# closing ends the game with exit 0. The host's own screens: the rate button shows a notice,
+# the exit dialog is the game's own (Escape and its cross close it), and a locked item's video
+# covers the window and takes every click until the reward, which goes to the item that asked.
 # Exit 77 (skipped) when xvfb-run or xdotool is missing.
 set -u
 exe=$1
@@ -51,6 +53,22 @@ press() {
     xdotool windowfocus --sync "$wid" 2>/dev/null
     xdotool key --window "$wid" "$1" || xdotool key "$1"
 }
+# A click at design point (X, Y): the window is 1024 by 768, y upwards in the game.
+click() {
+    xdotool mousemove --sync --window "$wid" "$1" $((768 - $2)) click 1
+}
+# A slow drag from (X1, Y) to (X2, Y) that rests before letting go, so the row does not glide.
+slow_drag() {
+    local y=$((768 - $3)) x
+    xdotool mousemove --sync --window "$wid" "$1" "$y" mousedown 1
+    for ((x = $1; x > $2; x -= 50)); do
+        xdotool mousemove --window "$wid" "$x" "$y"
+        sleep 0.02
+    done
+    xdotool mousemove --window "$wid" "$2" "$y"
+    sleep 0.4
+    xdotool mouseup 1
+}
 fail() {
     echo "FAIL: $*"
     echo "--- log"; cat "$log"; echo "--- stderr"; cat stderr.txt
@@ -64,8 +82,11 @@ pid=$!
 wid=$(timeout 20 xdotool search --sync --name "Duskfell Makeover" | head -n1)
 [ -n "$wid" ] || fail "no window appeared"
 wait_log 20 "scene Mainscreen" || fail "the main screen did not start"
-# Let a few frames be presented before clicking.
-sleep 0.5
+# The gear column unfolds at the start; its buttons answer once it has.
+sleep 3
+click 60 315
+wait_log 10 "host showRatingBarDialog" || fail "the rate button did not reach the host"
+wait_log 5 "window notice store-rating" || fail "no notice of the store after the rate button"
 xdotool mousemove --sync --window "$wid" 512 528 click 1
 wait_log 20 "scene LevelScreen" || fail "the click on the play button did not lead on"
 
@@ -86,34 +107,44 @@ wait_count 10 2 "scene LevelScreen" || fail "Escape in an activity did not lead 
 press BackSpace
 wait_count 10 2 "native KeybackCalled" || fail "Backspace reached no back key"
 wait_count 10 2 "scene Mainscreen" || fail "Backspace on the level screen did not lead to the main screen"
-# On the main screen each press asks for the exit dialog once; Escape in it means "stay".
-# The dialog is the one window that was not there before (xdotool cannot read its name).
-windows() { xdotool search --class "" 2>/dev/null | sort; }
-before=$(windows)
-for press_number in 1 2; do
-    sleep 0.5
-    press Escape
-    wait_count 10 "$press_number" "host extiDialog" ||
-        fail "Escape on the main screen asked for no exit dialog"
-    dialog=""
-    for _ in $(seq 1 50); do
-        dialog=$(comm -13 <(echo "$before") <(windows) | head -n1)
-        [ -n "$dialog" ] && break
-        sleep 0.2
-    done
-    [ -n "$dialog" ] || fail "the exit dialog did not appear"
-    sleep 0.5
-    (($(grep -cF "host extiDialog" "$log") == press_number)) ||
-        fail "one press asked for more than one exit dialog"
-    xdotool windowfocus --sync "$dialog" 2>/dev/null
-    xdotool key --window "$dialog" Escape || xdotool key Escape
-    for _ in $(seq 1 50); do
-        [ -z "$(comm -13 <(echo "$before") <(windows))" ] && break
-        sleep 0.2
-    done
-    [ -z "$(comm -13 <(echo "$before") <(windows))" ] || fail "Escape did not close the exit dialog"
-    kill -0 "$pid" 2>/dev/null || fail "the game ended although the dialog's answer was to stay"
-done
+# On the main screen each press asks for the exit dialog once: the game's own, which Escape
+# and its cross both close ("stay"), the game going on.
+press Escape
+wait_count 5 1 "window exit-dialog" || fail "Escape on the main screen showed no exit dialog"
+sleep 0.5
+press Escape
+wait_count 5 1 "window exit-dialog stay" || fail "Escape did not close the exit dialog"
+sleep 0.5
+press Escape
+wait_count 5 3 "window exit-dialog" || fail "a second Escape showed no exit dialog"
+sleep 0.5
+click 392 330
+wait_count 5 2 "window exit-dialog stay" || fail "the cross did not close the exit dialog"
+(($(grep -cF "host extiDialog" "$log") == 2)) || fail "two presses did not ask for two dialogs"
+kill -0 "$pid" 2>/dev/null || fail "the game ended although the dialog's answer was to stay"
+
+# A locked nail colour (level 6, two rows on): the video covers the window; a click on another
+# colour meanwhile reaches nothing, and the reward unlocks the colour that asked for it.
+xdotool mousemove --sync --window "$wid" 512 528 click 1
+wait_count 20 3 "scene LevelScreen" || fail "the play button did not lead on again"
+sleep 0.5
+slow_drag 1000 100 400
+sleep 0.5
+slow_drag 1000 100 400
+sleep 0.5
+click 300 414
+wait_log 25 "scene Girl_HandNail_Decoration" || fail "level 6 did not open"
+sleep 1
+click 85 629
+sleep 1.2
+click 969 469
+wait_log 5 "window video" || fail "the locked colour showed no video"
+sleep 0.5
+click 969 629
+wait_log 10 "window video done" || fail "the video did not end"
+wait_log 5 "store set Girl_HandNail_Decoration_Item_lock[1][2] true" ||
+    fail "the reward did not unlock the colour that asked for it"
+grep -qF "Item_lock[1][1]" "$log" && fail "a click during the video reached the game"
 
 # SDL delivers SIGTERM as the window's quit event, the same path as closing the window.
 kill -TERM "$pid"
@@ -125,4 +156,4 @@ code=$?
 echo "window smoke test passed"
 INNER
 
-timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" bash inner.sh "$exe"
+timeout 150 xvfb-run -a -s "-screen 0 1280x1024x24" bash inner.sh "$exe"
