@@ -71,21 +71,37 @@ bool LogOutput::findAndConsume(const std::string& text, std::string& last, size_
 
 namespace {
 
-// The generated pack: where the build put it, else beside the installed executable.
-std::vector<std::string> packFolders(const std::string& exePath) {
-    std::vector<std::string> folders;
+// The running executable itself, whatever folder the game was started from and however it
+// was named on the command line.
+fs::path ownExecutable(const std::string& exePath) {
     std::error_code ec;
-#ifdef DUSKFELL_ASSET_DIR
-    if (fs::is_directory(DUSKFELL_ASSET_DIR, ec)) folders.push_back(DUSKFELL_ASSET_DIR);
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && !self.empty()) return self;
+    // Without /proc: the name it was started by, when that name says where it lies.
+    if (exePath.find('/') == std::string::npos) return {};
+    self = fs::weakly_canonical(fs::path(exePath), ec);
+    return ec ? fs::path() : self;
+}
+
+// The generated pack, found relative to the executable, so that a build tree or an installed
+// game can be moved anywhere: an installed game (<prefix>/bin with <prefix>/share/duskfell),
+// then a build tree (build/<preset>/desktop with build/<preset>/assets). The first one found
+// is the pack: a pack is whole by itself, and two are never mixed.
+std::string packFolder(const std::string& exePath) {
+    std::vector<fs::path> candidates;
+    if (fs::path exe = ownExecutable(exePath); !exe.empty()) {
+        fs::path bin = exe.parent_path();
+#ifdef DUSKFELL_PACK_FROM_BIN
+        candidates.push_back(bin / DUSKFELL_PACK_FROM_BIN);
 #endif
-    fs::path exe = fs::weakly_canonical(fs::path(exePath), ec);
-    if (!ec && !exe.empty()) {
-        fs::path beside = exe.parent_path().parent_path() / "assets";
-        if (fs::is_directory(beside, ec) &&
-            (folders.empty() || !fs::equivalent(beside, folders.front(), ec)))
-            folders.push_back(beside.string());
+        candidates.push_back(bin.parent_path() / "assets");
     }
-    return folders;
+    for (const fs::path& candidate : candidates) {
+        std::error_code ec;
+        fs::path real = fs::canonical(candidate, ec);
+        if (!ec && fs::is_directory(real, ec)) return real.string();
+    }
+    return {};
 }
 
 }  // namespace
@@ -105,8 +121,9 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
 
     std::vector<std::string> search;
     if (!options.assets.empty()) search.push_back(options.assets);
-    for (std::string& f : packFolders(exePath)) search.push_back(std::move(f));
-    if (search.empty() || (search.size() == 1 && !options.assets.empty()))
+    if (std::string pack = packFolder(exePath); !pack.empty())
+        search.push_back(std::move(pack));
+    else
         engine::EventLog::warn("no asset pack found (build the assets target)");
     engine::Files::setSearchPaths(std::move(search));
 

@@ -96,6 +96,15 @@ public:
             }
         }
     }
+    // The shape with a colour running from `top` at the picture's top to `bottom` at its foot.
+    void gradient(const Shape& shape, Rgba top, Rgba bottom) {
+        for (int y = 0; y < h_; ++y) {
+            float t = (float(y) + 0.5f) / float(h_);
+            Rgba c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+                   top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t};
+            for (int x = 0; x < w_; ++x) blend(shape, c, 1, x, y);
+        }
+    }
     // The shape in `color` with a thin darker line around it, as the pack's art has.
     void outlined(const Shape& shape, Rgba color, Rgba line, float width = 1.6f) {
         fill(grown(shape, width), line);
@@ -276,6 +285,32 @@ std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
                 },
                 rgb(255, 226, 92), rgb(214, 150, 30), 1);
             return p.texture("host:focus-ring");
+        case HostSymbol::AppIcon: {
+            p.gradient(
+                [](Pt q) {
+                    return roundBox(q, {50, 50}, 47, 47, 20);
+                },
+                rgb(112, 82, 196), rgb(255, 136, 176));
+            for (auto [c, r] : {std::pair{Pt{24, 24}, 7.0f},
+                                {Pt{78, 30}, 5.0f},
+                                {Pt{76, 80}, 6.0f},
+                                {Pt{22, 76}, 4.0f}})
+                p.fill([c, r](Pt q) { return polygon(q, starPoints(c, r, r * 0.3f, 4)); }, kWhite);
+            constexpr Rgba gold = rgb(255, 206, 64), goldLine = rgb(196, 132, 24);
+            std::vector<Pt> crown{{27, 68}, {23, 38}, {38, 52}, {50, 30},
+                                  {62, 52}, {77, 38}, {73, 68}};
+            p.shadow([crown](Pt q) { return polygon(q, crown) - 2; }, 2);
+            p.outlined([crown](Pt q) { return polygon(q, crown) - 2; }, gold, goldLine);
+            for (Pt tip : {Pt{23, 37}, Pt{50, 28}, Pt{77, 37}})
+                p.outlined([tip](Pt q) { return circle(q, tip, 4); }, gold, goldLine);
+            p.outlined([](Pt q) { return roundBox(q, {50, 70}, 25, 5, 2.5f); }, gold, goldLine);
+            p.outlined(
+                [](Pt q) {
+                    return circle(q, {50, 55}, 5);
+                },
+                rgb(255, 96, 150), rgb(190, 50, 100), 1.2f);
+            return p.texture("host:app-icon");
+        }
     }
     return p.texture("host:none");
 }

@@ -18,6 +18,7 @@ enum class HostSymbol {
     Tick,         // yes: a white tick on a green disc
     Cross,        // no: a white cross on a red disc
     FocusRing,    // the keyboard's choice: a bright ring around a button
+    AppIcon,      // the game on the desktop: a crown and sparkles on a dusk sky
 };
 
 // A square picture `size` pixels wide (ExitPanel: `size` by 0.6 × `size`), premultiplied,

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Sets up everything, builds the game and runs it: in a window when a display is there,
-# else a short headless demo that prints the event log.
+# Sets up what playing needs, builds the game and runs it: in a window when a display is there,
+# else a short headless demo that prints the event log. JOBS=N builds with N jobs (default:
+# every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target duskfell assets
-game=build/release/desktop/duskfell
+bash scripts/setup.sh play
+jobs=${JOBS:-$(nproc)}
+cmake --preset play >/dev/null
+cmake --build --preset play -j "$jobs"
+game=build/play/desktop/duskfell
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec "$game" "$@"
 fi

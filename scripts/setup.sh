@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
-# Installs every Debian package the game, its tools and its tests need. Safe to run again.
+# Installs the Debian packages the game needs. Safe to run again.
+#   scripts/setup.sh play   what building and playing need (scripts/run.sh)
+#   scripts/setup.sh test   that and the test tools as well (scripts/test.sh; the default)
 set -euo pipefail
+mode=${1:-test}
+case "$mode" in
+  play | test) ;;
+  *) echo "usage: scripts/setup.sh [play|test]" >&2; exit 2 ;;
+esac
+# Building and playing: the compiler, the game's libraries and what draws its asset pack.
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format git
-  libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential cmake ninja-build pkg-config
   libpixman-1-dev libstb-dev libfreetype-dev libpugixml-dev zlib1g-dev libpng-dev
   libdeflate-dev libsqlite3-dev libsdl2-dev libsdl2-mixer-dev libmp3lame-dev lame
-  openjdk-17-jdk-headless fonts-dejavu-core
   librsvg2-dev libcairo2-dev fonts-comfortaa fonts-noto-cjk openssl espeak-ng libmpg123-dev
+)
+# The tests besides: the test libraries, the format check, the phone bridge's JVM, the
+# render tests' font, and a virtual display for the window's smoke test.
+test_packages=(
+  clang-format git libgtest-dev libgmock-dev libbenchmark-dev
+  openjdk-17-jdk-headless fonts-dejavu-core
   xvfb xauth xdotool
   emscripten meson tcl python3 chromium
 )
+[ "$mode" = test ] && packages+=("${test_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets up everything and runs the whole test suite: the debug build, the same suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the cross-thread tests under ThreadSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, and the cross-thread tests under ThreadSanitizer;
+# then the game as a packager builds and installs it. JOBS=N runs N jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-jobs=$(nproc)
+bash scripts/setup.sh test
+jobs=${JOBS:-$(nproc)}
+export JOBS=$jobs
 
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
@@ -18,3 +20,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target test_threads test_store
 TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
+
+bash scripts/check-package.sh

@@ -272,11 +272,11 @@ TEST_F(DesktopScreensTest, ExitDialogTickQuitsByMouse) {
 }
 
 TEST(DesktopSymbols, EachSymbolIsItsOwnPictureOnATransparentGround) {
-    constexpr HostSymbol all[] = {HostSymbol::StoreRating, HostSymbol::StoreGames,
-                                  HostSymbol::StoreGame,   HostSymbol::ShareSheet,
-                                  HostSymbol::Advert,      HostSymbol::Video,
-                                  HostSymbol::ExitPanel,   HostSymbol::Tick,
-                                  HostSymbol::Cross,       HostSymbol::FocusRing};
+    constexpr HostSymbol all[] = {
+        HostSymbol::StoreRating, HostSymbol::StoreGames, HostSymbol::StoreGame,
+        HostSymbol::ShareSheet,  HostSymbol::Advert,     HostSymbol::Video,
+        HostSymbol::ExitPanel,   HostSymbol::Tick,       HostSymbol::Cross,
+        HostSymbol::FocusRing,   HostSymbol::AppIcon};
     std::vector<std::vector<uint32_t>> seen;
     for (HostSymbol symbol : all) {
         auto texture = DrawHostSymbol(symbol, 64);

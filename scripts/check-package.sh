@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The game as a packager builds it: the `ci` preset (tests and benchmarks off, warnings as
+# errors) with GoogleTest and Google Benchmark hidden from CMake and from the compiler, then
+# `cmake --install` into a temporary prefix, moved elsewhere and run headless from another
+# folder, and CPack's .deb and .tar.gz. Called by scripts/test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "check-package: $*" >&2
+    exit 1
+}
+
+# Headers that stop the compile at once if anything still includes a test library (kept at
+# one place, so that the flags and the build stay the same from run to run).
+hidden=$PWD/build/ci-hidden-headers
+for header in gtest/gtest.h gmock/gmock.h benchmark/benchmark.h; do
+    mkdir -p "$hidden/$(dirname "$header")"
+    echo '#error "the game must build without the test libraries"' >"$hidden/$header"
+done
+cmake --preset ci -DCMAKE_CXX_FLAGS="-I$hidden" >/dev/null
+cmake --build --preset ci -j "$jobs"
+
+cmake --install build/ci --prefix "$work/installed" >/dev/null
+# Moved after installing: the game finds its pack from where it lies, not where it was built.
+mv "$work/installed" "$work/moved"
+prefix=$work/moved
+for file in bin/duskfell share/duskfell/THIRD-PARTY-NOTICES.txt share/doc/duskfell/LICENSE \
+    share/applications/duskfell.desktop share/icons/hicolor/256x256/apps/duskfell.png; do
+    [ -s "$prefix/$file" ] || fail "the installed tree has no $file"
+done
+ls "$prefix"/share/doc/duskfell/*NOTICE* >/dev/null 2>&1 || fail "no notice file beside the licence"
+
+mkdir -p "$work/elsewhere"
+(
+    cd "$work/elsewhere"
+    PATH="$prefix/bin:$PATH" duskfell --headless --fresh --store store.sqlite \
+        --script "$OLDPWD/docs/demo.qa" --log log.txt
+) || fail "the installed game failed its headless demo"
+log=$work/elsewhere/log.txt
+grep -q " scene Mainscreen" "$log" || fail "the installed game never showed its main screen"
+if grep -q " warn " "$log"; then
+    grep " warn " "$log" | head -5 >&2
+    fail "the installed game warned (a picture or sound of its pack missing?)"
+fi
+
+(cd build/ci && cpack -G "DEB;TGZ" -B "$work/packages" >/dev/null) || fail "CPack failed"
+dpkg-deb --info "$work"/packages/*.deb | grep -q "Depends: .*libsdl2" ||
+    fail "the .deb does not depend on the libraries the game links"
+ls "$work"/packages/*.deb "$work"/packages/*.tar.gz >/dev/null || fail "CPack made no .deb or .tar.gz"
+contents=$(dpkg-deb --contents "$work"/packages/*.deb)
+grep -q "\./usr/bin/duskfell$" <<<"$contents" || fail "the .deb holds no /usr/bin/duskfell"
+grep -q "\./usr/share/duskfell/" <<<"$contents" || fail "the .deb holds no pack"
+echo "check-package: installed, moved and run from another folder; .deb and .tar.gz made"
