@@ -161,10 +161,16 @@ void bag(Painter& p) {
     p.outlined([outline](Pt q) { return polygon(q, outline) - 4; }, body, line);
 }
 
-void disc(Painter& p, Rgba colour, Rgba line) {
+Shape stroke(Pt a, Pt b, float r) {
+    return [a, b, r](Pt q) { return capsule(q, a, b, r); };
+}
+
+// A button's face: a disc with a white mark of two strokes.
+void markedDisc(Painter& p, Rgba colour, Rgba line, Shape mark) {
     auto round = [](Pt q) { return circle(q, {50, 50}, 44); };
     p.shadow(round, 2);
     p.outlined(round, colour, line, 2);
+    p.fill(mark, kWhite);
 }
 
 std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
@@ -197,11 +203,9 @@ std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
             card(p);
             p.fill([](Pt q) { return roundBox(q, {50, 79}, 30, 6, 5); }, rgb(214, 232, 255));
             Pt a{34, 46}, b{64, 28}, c{64, 64};
-            Shape share = united({[a](Pt q) { return circle(q, a, 8.5f); },
-                                  [b](Pt q) { return circle(q, b, 8.5f); },
-                                  [c](Pt q) { return circle(q, c, 8.5f); },
-                                  [a, b](Pt q) { return capsule(q, a, b, 3); },
-                                  [a, c](Pt q) { return capsule(q, a, c, 3); }});
+            Shape share = united(
+                {[a](Pt q) { return circle(q, a, 8.5f); }, [b](Pt q) { return circle(q, b, 8.5f); },
+                 [c](Pt q) { return circle(q, c, 8.5f); }, stroke(a, b, 3), stroke(a, c, 3)});
             p.outlined(share, rgb(70, 144, 244), rgb(40, 96, 190));
             return p.texture("host:share-sheet");
         }
@@ -219,11 +223,7 @@ std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
                     wave);
             }
             constexpr Rgba body = rgb(255, 94, 122), line = rgb(180, 46, 80);
-            p.outlined(
-                [](Pt q) {
-                    return capsule(q, {37, 58}, {41, 74}, 4);
-                },
-                rgb(255, 186, 96), line);
+            p.outlined(stroke({37, 58}, {41, 74}, 4), rgb(255, 186, 96), line);
             std::vector<Pt> cone{{30, 43}, {60, 27}, {60, 73}, {30, 57}};
             p.outlined([cone](Pt q) { return polygon(q, cone) - 2.5f; }, body, line);
             p.outlined(
@@ -235,8 +235,8 @@ std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
         }
         case HostSymbol::Video: {
             constexpr Rgba line = rgb(190, 160, 230);
-            p.outlined([](Pt q) { return capsule(q, {50, 74}, {50, 84}, 3); }, kWhite, line);
-            p.outlined([](Pt q) { return capsule(q, {36, 85}, {64, 85}, 3); }, kWhite, line);
+            p.outlined(stroke({50, 74}, {50, 84}, 3), kWhite, line);
+            p.outlined(stroke({36, 85}, {64, 85}, 3), kWhite, line);
             p.outlined([](Pt q) { return roundBox(q, {50, 44}, 42, 30, 9); }, kWhite, line, 2);
             std::vector<Pt> play{{43, 31}, {43, 57}, {64, 44}};
             p.fill([play](Pt q) { return polygon(q, play) - 2; }, rgb(255, 96, 150));
@@ -251,32 +251,20 @@ std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
             p.fill([](Pt q) { return circle(q, {45.5f, 16}, 1.1f); }, rgb(255, 214, 74));
             constexpr Rgba green = rgb(88, 196, 110), greenLine = rgb(50, 140, 70);
             std::vector<Pt> head{{60, 10}, {67, 15}, {60, 20}};
-            p.outlined(united({[](Pt q) {
-                                   return capsule(q, {50, 15}, {61, 15}, 1.7f);
-                               },
+            p.outlined(united({stroke({50, 15}, {61, 15}, 1.7f),
                                [head](Pt q) { return polygon(q, head) - 0.8f; }}),
                        green, greenLine, 0.8f);
             return p.texture("host:exit-panel");
         }
         case HostSymbol::Tick:
-            disc(p, rgb(88, 196, 110), rgb(50, 140, 70));
-            p.fill(united({[](Pt q) {
-                               return capsule(q, {29, 52}, {43, 66}, 6.5f);
-                           },
-                           [](Pt q) {
-                               return capsule(q, {43, 66}, {71, 35}, 6.5f);
-                           }}),
-                   kWhite);
+            markedDisc(
+                p, rgb(88, 196, 110), rgb(50, 140, 70),
+                united({stroke({29, 52}, {43, 66}, 6.5f), stroke({43, 66}, {71, 35}, 6.5f)}));
             return p.texture("host:tick");
         case HostSymbol::Cross:
-            disc(p, rgb(240, 96, 96), rgb(176, 56, 56));
-            p.fill(united({[](Pt q) {
-                               return capsule(q, {33, 33}, {67, 67}, 6.5f);
-                           },
-                           [](Pt q) {
-                               return capsule(q, {67, 33}, {33, 67}, 6.5f);
-                           }}),
-                   kWhite);
+            markedDisc(
+                p, rgb(240, 96, 96), rgb(176, 56, 56),
+                united({stroke({33, 33}, {67, 67}, 6.5f), stroke({67, 33}, {33, 67}, 6.5f)}));
             return p.texture("host:cross");
         case HostSymbol::FocusRing:
             p.outlined(
