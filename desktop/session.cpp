@@ -85,8 +85,9 @@ fs::path ownExecutable(const std::string& exePath) {
 
 // The generated pack, found relative to the executable, so that a build tree or an installed
 // game can be moved anywhere: an installed game (<prefix>/bin with <prefix>/share/duskfell),
-// then a build tree (build/<preset>/desktop with build/<preset>/assets). The first one found
-// is the pack: a pack is whole by itself, and two are never mixed.
+// then a build tree (build/<preset>/desktop with build/<preset>/assets); a front-end may name
+// a fixed place as well. The first one found is the pack: a pack is whole by itself, and two
+// are never mixed.
 std::string packFolder(const std::string& exePath) {
     std::vector<fs::path> candidates;
     if (fs::path exe = ownExecutable(exePath); !exe.empty()) {
@@ -96,6 +97,10 @@ std::string packFolder(const std::string& exePath) {
 #endif
         candidates.push_back(bin.parent_path() / "assets");
     }
+#ifdef DUSKFELL_ASSET_DIR
+    // A front-end whose pack lies at one fixed place (the browser's in-memory file system).
+    candidates.push_back(DUSKFELL_ASSET_DIR);
+#endif
     for (const fs::path& candidate : candidates) {
         std::error_code ec;
         fs::path real = fs::canonical(candidate, ec);
