@@ -47,8 +47,8 @@ if grep -q " warn " "$log"; then
 fi
 
 (cd build/ci && cpack -G "DEB;TGZ" -B "$work/packages" >/dev/null) || fail "CPack failed"
-dpkg-deb --info "$work"/packages/*.deb | grep -q "Depends: .*libsdl2" ||
-    fail "the .deb does not depend on the libraries the game links"
+info=$(dpkg-deb --info "$work"/packages/*.deb)
+grep -q "Depends: .*libsdl2" <<<"$info" || fail "the .deb does not depend on the libraries the game links"
 ls "$work"/packages/*.deb "$work"/packages/*.tar.gz >/dev/null || fail "CPack made no .deb or .tar.gz"
 contents=$(dpkg-deb --contents "$work"/packages/*.deb)
 grep -q "\./usr/bin/duskfell$" <<<"$contents" || fail "the .deb holds no /usr/bin/duskfell"
