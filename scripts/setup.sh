@@ -16,7 +16,7 @@ packages=(
   librsvg2-dev libcairo2-dev fonts-comfortaa fonts-noto-cjk openssl espeak-ng libmpg123-dev
 )
 # The tests besides: the test libraries, the format check, the phone bridge's JVM, the
-# render tests' font, and a virtual display for the window's smoke test.
+# render tests' font, a virtual display for the window's smoke test, and the browser build.
 test_packages=(
   clang-format git libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless fonts-dejavu-core
