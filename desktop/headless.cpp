@@ -15,6 +15,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/store.h"
+#include "engine/threads.h"
 #include "host/desktop_host.h"
 
 namespace {
@@ -111,16 +112,12 @@ private:
     bool on(const script::Native& c) {
         const NativeEntry* native = FindNative(c.name);
         if (!native) return fail("no native " + c.name);  // the parser already refused it
-        if (c.onThread) {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-            // The browser build has one thread: the host's calls come on the game's.
-            native->function();
-#else
+        if (c.onThread && engine::kThreadsAvailable) {
             // Joined here, before the next command: the run stays repeatable and the native's
-            // lines are out by the time the command's output is flushed.
+            // lines are out by the time the command's output is flushed. (The browser build has
+            // one thread: there the host's calls come on the game's.)
             std::thread hostThread(native->function);
             hostThread.join();
-#endif
         } else {
             native->function();
         }
@@ -197,9 +194,7 @@ private:
         engine::EventLog::write("echo", c.text);
         return true;
     }
-    bool on(const script::Quit&) {
-        return false;
-    }
+    bool on(const script::Quit&) { return false; }
 
     Session& session_;
     std::string failure_;

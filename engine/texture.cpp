@@ -22,6 +22,7 @@
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/threads.h"
 
 namespace engine {
 
@@ -108,7 +109,8 @@ class DecodeQueue {
 public:
     void submit(std::shared_ptr<DecodeJob> job) {
         std::lock_guard lock(mutex_);
-        if (threads_.empty()) {
+        // Without threads the job waits in the queue for the main thread to need it.
+        if (threads_.empty() && kThreadsAvailable) {
             int n = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxThreads);
             for (int i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
         }
@@ -133,6 +135,13 @@ public:
 
     // Until no decode is queued or under way.
     void waitIdle() {
+        if constexpr (!kThreadsAvailable) {
+            while (!queue_.empty()) {
+                std::shared_ptr<DecodeJob> job = queue_.front();
+                finish(*job);
+            }
+            return;
+        }
         std::unique_lock lock(mutex_);
         done_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
     }

@@ -148,6 +148,22 @@ build_zlib() (
   stamp zlib "$version"
 )
 
+# libdeflate (the screenshots' PNG writer) from its C files, as its own build does.
+build_libdeflate() (
+  version=$(src_version libdeflate)
+  built libdeflate "$version" && exit 0
+  echo "web: building libdeflate $version"
+  cd "$(unpack libdeflate "$(fetch_src libdeflate "$version")")"
+  rm -f "$prefix/lib/libdeflate.a"
+  for f in lib/*.c; do
+    quiet emcc $cflags -I. -c "$f" -o "${f%.c}.o"
+  done
+  quiet emar rcs "$prefix/lib/libdeflate.a" lib/*.o
+  cp libdeflate.h "$prefix/include/"
+  pc_file libdeflate "${version%%-*}" -ldeflate
+  stamp libdeflate "$version"
+)
+
 # FreeType on that same zlib: a copy of its own would clash with it at link time.
 build_freetype() (
   version=$(src_version freetype)
@@ -222,6 +238,7 @@ build_freetype
 build_sqlite
 build_pugixml
 build_pixman
+build_libdeflate
 rm -rf "$cache/build"
 echo "web: libraries ready in $prefix ($(($(date +%s) - started)) s)"
 
