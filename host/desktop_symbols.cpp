@@ -279,11 +279,16 @@ std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
                     return roundBox(q, {50, 50}, 47, 47, 20);
                 },
                 rgb(112, 82, 196), rgb(255, 136, 176));
-            for (auto [c, r] : {std::pair{Pt{24, 24}, 7.0f},
-                                {Pt{78, 30}, 5.0f},
-                                {Pt{76, 80}, 6.0f},
-                                {Pt{22, 76}, 4.0f}})
+            // Plain copies, not structured bindings: older compilers (the browser build's)
+            // cannot capture those.
+            for (const auto& star : {std::pair{Pt{24, 24}, 7.0f},
+                                     {Pt{78, 30}, 5.0f},
+                                     {Pt{76, 80}, 6.0f},
+                                     {Pt{22, 76}, 4.0f}}) {
+                Pt c = star.first;
+                float r = star.second;
                 p.fill([c, r](Pt q) { return polygon(q, starPoints(c, r, r * 0.3f, 4)); }, kWhite);
+            }
             constexpr Rgba gold = rgb(255, 206, 64), goldLine = rgb(196, 132, 24);
             std::vector<Pt> crown{{27, 68}, {23, 38}, {38, 52}, {50, 30},
                                   {62, 52}, {77, 38}, {73, 68}};
