@@ -8,6 +8,7 @@
 
 #include "engine/node.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
 
 namespace engine {
 namespace {
@@ -129,6 +130,7 @@ void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     shown_ = -1;
     if (auto* s = dynamic_cast<Sprite*>(target)) original_ = s->getTextureName();
+    if (pictures_.empty()) pictures_ = TextureCache::instance().prefetch(frames_);
 }
 
 void Animate::update(float t) {

@@ -16,6 +16,7 @@
 namespace engine {
 
 class Node;
+class Texture;
 
 // [SECTION] base classes
 class Action {
@@ -195,6 +196,8 @@ public:
 
 private:
     std::vector<std::string> frames_;
+    // The frames' pictures, asked for when the animation starts so they are decoded ahead.
+    std::vector<std::shared_ptr<Texture>> pictures_;
     unsigned loops_;
     bool restore_;
     std::string original_;

@@ -101,6 +101,7 @@ private:
     void enterScene(Scene* scene);
     void leaveScene(RefPtr<Scene>& scene);
     void releasePictures();
+    static constexpr double kTransitionDecodeSeconds = 0.002;
 
     struct InputEvent {
         bool isKey;

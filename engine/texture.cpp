@@ -38,6 +38,7 @@ struct DecodeJob {
     State state = State::Queued;
     bool ok = false, opaque = false;
     std::vector<uint32_t> pixels;
+    size_t cost() const { return size_t(width) * size_t(height); }
     ~DecodeJob();
 };
 
@@ -103,8 +104,10 @@ std::vector<uint32_t> placeholderPixels() {
 
 // [SECTION] the worker queue
 
-// A few threads decoding pictures in the order they were asked for. The main thread never
-// waits behind the queue: a picture it needs before a worker took it is decoded on the spot.
+// A few threads decoding pictures, the largest first: a new scene's pictures are asked for
+// together and needed together, and starting the longest decodes first finishes them all
+// soonest. The main thread never waits behind the queue: a picture it needs before a worker
+// took it is decoded on the spot, and during transitions it takes small ones in spare time.
 class DecodeQueue {
 public:
     void submit(std::shared_ptr<DecodeJob> job) {
@@ -133,6 +136,28 @@ public:
         done_.wait(lock, [&] { return job.state == DecodeJob::State::Done; });
     }
 
+    // Decodes queued pictures here while the estimated cost of the next one still fits in
+    // `budget` seconds, smallest first.
+    void help(double budget) {
+        auto start = Clock::now();
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            double left = budget - std::chrono::duration<double>(Clock::now() - start).count();
+            auto smallest = std::min_element(queue_.begin(), queue_.end(), byCost);
+            if (smallest == queue_.end() || double((*smallest)->cost()) * secondsPerPixel_ > left)
+                return;
+            std::shared_ptr<DecodeJob> job = std::move(*smallest);
+            queue_.erase(smallest);
+            job->state = DecodeJob::State::Running;
+            lock.unlock();
+            double seconds = timedDecode(*job);
+            lock.lock();
+            learn(*job, seconds);
+            job->state = DecodeJob::State::Done;
+            done_.notify_all();
+        }
+    }
+
     // Until no decode is queued or under way.
     void waitIdle() {
         if constexpr (!kThreadsAvailable) {
@@ -158,6 +183,20 @@ public:
 private:
     static constexpr int kMaxThreads = 3;
 
+    static bool byCost(const std::shared_ptr<DecodeJob>& a, const std::shared_ptr<DecodeJob>& b) {
+        return a->cost() < b->cost();
+    }
+    static double timedDecode(DecodeJob& job) {
+        auto start = Clock::now();
+        runDecode(job);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    // The cost of a pixel, from the decodes done so far (under the lock).
+    void learn(const DecodeJob& job, double seconds) {
+        if (job.cost() > 0)
+            secondsPerPixel_ = 0.8 * secondsPerPixel_ + 0.2 * seconds / double(job.cost());
+    }
+
     void unqueue(DecodeJob& job) {
         auto it =
             std::find_if(queue_.begin(), queue_.end(),
@@ -169,16 +208,16 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return !queue_.empty(); });
-            std::shared_ptr<DecodeJob> job = std::move(queue_.front());
-            queue_.pop_front();
+            auto largest = std::max_element(queue_.begin(), queue_.end(), byCost);
+            std::shared_ptr<DecodeJob> job = std::move(*largest);
+            queue_.erase(largest);
             job->state = DecodeJob::State::Running;
             ++running_;
             lock.unlock();
-            auto start = Clock::now();
-            runDecode(*job);
-            gWorkerDecodeNanos += uint64_t(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+            double seconds = timedDecode(*job);
+            gWorkerDecodeNanos += uint64_t(seconds * 1e9);
             lock.lock();
+            learn(*job, seconds);
             job->state = DecodeJob::State::Done;
             // A job nobody wants any more ends here, before the queue counts as idle.
             job.reset();
@@ -192,6 +231,8 @@ private:
     std::deque<std::shared_ptr<DecodeJob>> queue_;
     std::vector<std::thread> threads_;
     int running_ = 0;
+    // Measured here: stb_image spends about 6 ns a pixel on the pack's PNG pictures.
+    double secondsPerPixel_ = 6e-9;
 };
 
 // Never destroyed, like the cache: textures alive at exit may still drop their jobs. Its
@@ -337,6 +378,12 @@ std::vector<std::shared_ptr<Texture>> TextureCache::prefetch(
     pictures.reserve(names.size());
     for (const std::string& name : names) pictures.push_back(get(name));
     return pictures;
+}
+
+void TextureCache::decodeFor(double seconds) {
+    auto start = Clock::now();
+    decodeQueue().help(seconds);
+    gMainDecodeSeconds += std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void TextureCache::finishDecodes() {

@@ -84,6 +84,9 @@ public:
     // Holding what it returns keeps them across a change of scene; with decoding ahead off it
     // does nothing and returns nothing.
     std::vector<std::shared_ptr<Texture>> prefetch(const std::vector<std::string>& names);
+    // Decodes waiting pictures on this thread for about `seconds` (the director, between the
+    // frames of a transition, while the coming scene's pictures are still being decoded).
+    void decodeFor(double seconds);
     // Takes over every decode asked for so far, and waits until no worker is busy, not even
     // with a decode nobody wants any more (start-up, tests).
     void finishDecodes();
