@@ -1,10 +1,19 @@
-// duskfell: the game in a window, or headless as the QA port that scripts drive.
+// duskfell: the game in a window, or headless as the QA port that scripts drive. Built twice:
+// `duskfell` links no window or audio library and hands a window run to `duskfell-window`
+// beside it, which is the same program with SDL2.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
+#if !defined(DUSKFELL_WITH_SDL) && defined(DUSKFELL_WINDOW_EXECUTABLE)
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#endif
 
 #include "desktop/headless.h"
 #include "desktop/options.h"
@@ -34,6 +43,20 @@ int runHeadless(const Options& options, const std::string& exePath, const std::s
     return RunHeadless(session, *input);
 }
 
+#if !defined(DUSKFELL_WITH_SDL) && defined(DUSKFELL_WINDOW_EXECUTABLE)
+// Replaces this process by the window build from this executable's folder, with the same
+// arguments; returns only when it cannot be started.
+int startWindowBuild(char** argv) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::filesystem::path window = self.parent_path() / DUSKFELL_WINDOW_EXECUTABLE;
+    if (!ec) execv(window.c_str(), argv);
+    std::fprintf(stderr, "duskfell: cannot start the window build %s (%s); run with --headless\n",
+                 window.c_str(), ec ? ec.message().c_str() : std::strerror(errno));
+    return 1;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,8 +76,10 @@ int main(int argc, char** argv) {
     if (options.headless) return runHeadless(options, program, program);
     if (!options.script.empty())
         return badUsage(program, "--script runs commands headless: add --headless");
-#ifdef DUSKFELL_WITH_SDL
+#if defined(DUSKFELL_WITH_SDL)
     return RunWindow(options, program);
+#elif defined(DUSKFELL_WINDOW_EXECUTABLE)
+    return startWindowBuild(argv);
 #else
     std::fprintf(stderr, "duskfell: this build has no window; run with --headless\n");
     return 1;
