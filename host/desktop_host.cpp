@@ -36,12 +36,7 @@ std::unique_ptr<Host::Method> DesktopHost::lookUp(std::string_view classPath, st
     return std::make_unique<DesktopMethod>(*this, std::string(name));
 }
 
-void DesktopHost::setExitDialog(std::function<void()> showExitDialog) {
-    showExitDialog_ = std::move(showExitDialog);
-}
-
 void DesktopHost::invoke(std::string_view name) {
-    if (name == "extiDialog" && showExitDialog_) showExitDialog_();
     if (name == "callRewardedVideo") {
         if (rewardDue_) return;
         rewardDue_ = gameTime_ + rewardDelay_;

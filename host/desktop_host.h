@@ -4,7 +4,6 @@
 // answers with a screen of its own shows the desktop's version of that screen.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "host/host.h"
@@ -19,8 +18,6 @@ public:
     // The window's screens (not owned; null in headless runs, where the calls are only
     // logged). They see every call and the video from its request to its reward.
     void setScreens(DesktopScreens* screens) { screens_ = screens; }
-    // A front-end's own exit dialog (the browser page's), shown when the game asks for one.
-    void setExitDialog(std::function<void()> showExitDialog);
     void setRewardDelay(double seconds) { rewardDelay_ = seconds; }
     // What getScaleLevel answers; 1 until set.
     void setScaleLevel(float scale) { scaleLevel_ = scale; }
@@ -43,7 +40,6 @@ private:
     void invoke(std::string_view name);
 
     DesktopScreens* screens_ = nullptr;
-    std::function<void()> showExitDialog_;
     double rewardDelay_ = kRewardDelaySeconds;
     float scaleLevel_ = 1.0f;
     double gameTime_ = 0.0;

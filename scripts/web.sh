@@ -21,7 +21,7 @@ while (($#)); do
   shift
 done
 
-bash scripts/setup.sh
+bash scripts/setup.sh test
 jobs=${JOBS:-$(nproc)}
 
 # Debian's emscripten runs its JS tools with the node on PATH; a node that is not Debian's

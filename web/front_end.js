@@ -38,8 +38,9 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  duskfell_page_exit_dialog: function() {
-    if (Module.duskfellPage) Module.duskfellPage.exitDialog();
+  // The player chose to leave in the game's exit dialog.
+  duskfell_page_leave: function() {
+    if (Module.duskfellPage) Module.duskfellPage.leave();
   },
 
   // The browser's language, as a locale name such as "pl-PL", in memory the caller frees.

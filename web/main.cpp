@@ -1,8 +1,10 @@
 // The browser front-end: the game session on requestAnimationFrame at fixed 1/60 s steps,
 // each frame drawn by the pixel renderer and put into the page's canvas. The page
-// (web/page/page.js) sends the finger and the back key here in canvas pixels, shows the
-// loading screen while the pack downloads and asks before the game is left; the store lives on
-// the page's IndexedDB storage, copied there after every flush that wrote to it.
+// (web/page/page.js) sends the finger (in canvas pixels) and the keys here and shows the
+// loading screen while the pack downloads. The host's calls are shown as in the window, by the
+// desktop host's screens (notices, the rewarded video, the exit dialog), which see the finger
+// and the keys first. The store lives on the page's IndexedDB storage, copied there after
+// every flush that wrote to it.
 //
 // Sections: session · frames · exports
 #include <emscripten/emscripten.h>
@@ -24,6 +26,7 @@
 #include "engine/render_pixman.h"
 #include "engine/store.h"
 #include "engine/web/audio_web.h"
+#include "host/desktop_screens.h"
 #include "host/web_host.h"
 
 // The page's side (web/front_end.js).
@@ -31,7 +34,7 @@ extern "C" {
 void duskfell_page_present(const uint8_t* rgba, int width, int height);
 void duskfell_page_first_frame();
 void duskfell_page_persist();
-void duskfell_page_exit_dialog();
+void duskfell_page_leave();
 char* duskfell_page_language();
 }
 
@@ -51,6 +54,12 @@ constexpr int kHeight = engine::PixmanRenderer::kFrameHeight;
 
 struct FrontEnd {
     Session session;
+    DesktopScreens screens;
+    // The finger as the game last saw it, so that a screen of the host's that comes up over
+    // the game can take it away (as a phone's own screen would).
+    bool fingerDown = false;
+    engine::Vec2 lastFinger;
+    bool left = false;
     // Tests step the game themselves (through the QA commands) for repeatable frames.
     bool manualClock = false;
     double lastMs = 0, pendingSeconds = 0;
@@ -77,6 +86,7 @@ void present(FrontEnd& front) {
     double start = emscripten_get_now();
     engine::PixmanRenderer& renderer = front.session.renderer();
     renderer.renderFrame();
+    front.screens.draw(renderer);
     double drawn = emscripten_get_now();
     toCanvasBytes(renderer.pixels(), front.rgba.data(), front.rgba.size());
     duskfell_page_present(reinterpret_cast<const uint8_t*>(front.rgba.data()), kWidth, kHeight);
@@ -97,6 +107,18 @@ void persistIfFlushed(FrontEnd& front) {
     duskfell_page_persist();
 }
 
+// After the game's steps: what the host's screens changed.
+void afterSteps(FrontEnd& front) {
+    if (front.screens.blocksInput() && front.fingerDown) {
+        Director::instance().queueTouch(Phase::Cancelled, front.lastFinger);
+        front.fingerDown = false;
+    }
+    if (front.screens.quitChosen() && !front.left) {
+        front.left = true;
+        duskfell_page_leave();
+    }
+}
+
 void animationFrame() {
     FrontEnd& front = *gFront;
     double now = emscripten_get_now();
@@ -113,6 +135,7 @@ void animationFrame() {
         front.stepMs = steps ? (emscripten_get_now() - start) / steps : 0;
     }
     front.lastMs = now;
+    afterSteps(front);
     present(front);
     persistIfFlushed(front);
     front.session.log().flush();
@@ -128,15 +151,39 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void duskfell_touch(int phase, float x, float y) {
     static constexpr Phase phases[] = {Phase::Began, Phase::Moved, Phase::Ended, Phase::Cancelled};
     if (!gFront || phase < 0 || phase > 3) return;
+    FrontEnd& front = *gFront;
     engine::View* view = Director::instance().getView();
     engine::Vec2 point = view ? view->pixelsToDesign(x, y) : engine::Vec2{x, kHeight - y};
+    if (front.screens.touch(phases[phase], point)) return;
+    bool began = phases[phase] == Phase::Began;
+    if (began == front.fingerDown) return;  // a second finger, or one the screens took away
+    front.fingerDown = began || phases[phase] == Phase::Moved;
+    front.lastFinger = point;
     Director::instance().queueTouch(phases[phase], point);
 }
 
-// Escape, Backspace or the browser's back gesture: the phone's back button, on the same path
-// as in the window: the host's back-key native, whose flag the screens poll every frame.
-EMSCRIPTEN_KEEPALIVE void duskfell_back_key() {
-    if (gFront) KeybackCalled();
+// A key for the host's screens: 0 back, 1 activate, 2 previous, 3 next. Returns 1 when taken.
+// Back that the screens leave (Escape, Backspace, the browser's back gesture) is the phone's
+// back button, on the same path as in the window: the host's back-key native, whose flag the
+// screens poll every frame.
+EMSCRIPTEN_KEEPALIVE int duskfell_key(int key) {
+    static constexpr DesktopScreens::Key keys[] = {
+        DesktopScreens::Key::Back, DesktopScreens::Key::Activate, DesktopScreens::Key::Previous,
+        DesktopScreens::Key::Next};
+    if (!gFront || key < 0 || key > 3) return 0;
+    if (gFront->screens.key(keys[key])) return 1;
+    if (key != 0) return 0;
+    KeybackCalled();
+    return 1;
+}
+
+// What the host's screens show, for tests: 1 a notice, 2 the rewarded video, 4 the exit
+// dialog, added up.
+EMSCRIPTEN_KEEPALIVE int duskfell_screens_showing() {
+    if (!gFront) return 0;
+    const DesktopScreens& screens = gFront->screens;
+    return (screens.notice() ? 1 : 0) | (screens.videoShowing() ? 2 : 0) |
+           (screens.dialogShowing() ? 4 : 0);
 }
 
 // The page was hidden or shown again: the application's background and foreground hooks.
@@ -158,6 +205,7 @@ EMSCRIPTEN_KEEPALIVE int duskfell_qa(const char* commands) {
     if (!gFront || !commands) return kExitBadLine;
     std::istringstream input{std::string(commands)};
     int code = RunHeadless(gFront->session, input);
+    afterSteps(*gFront);
     present(*gFront);
     persistIfFlushed(*gFront);
     gFront->session.log().flush();
@@ -203,7 +251,8 @@ int main(int argc, char** argv) {
     Session::Backends backends;
     backends.audio = std::make_unique<engine::WebAudio>();
     backends.host = std::make_unique<WebHost>();
-    backends.host->setExitDialog([] { duskfell_page_exit_dialog(); });
+    backends.host->setScreens(&front.screens);
+    backends.host->setRewardDelay(DesktopScreens::kVideoSeconds);
     std::string error;
     if (!front.session.start(options, "", error, std::move(backends))) {
         std::fprintf(stderr, "duskfell: %s\n", error.c_str());

@@ -1,6 +1,6 @@
 // The desktop host: every host method exists, a rewarded video pays out after a second of
-// game time from a second thread (the browser's host: from the game's own), and the exit
-// dialog reaches the browser page's hook; in a window its screens show what a phone would open.
+// game time from a second thread (the browser's host: from the game's own); in a window (and
+// in the browser's page) its screens show what a phone would open.
 #include "host/desktop_host.h"
 
 #include <cmath>
@@ -107,15 +107,6 @@ TEST_F(DesktopHostTest, LackedRewardedVideoGrantsNothing) {
     runFramesTo(120);
     EXPECT_FALSE(desktop_->rewardPending());
     EXPECT_TRUE(storeEntries().empty());
-}
-
-TEST_F(DesktopHostTest, ExitDialogShowsThePagesPromptWhenOneIsSet) {
-    AdmobHelper::exitDialog();  // headless: only logged
-    int shown = 0;
-    desktop_->setExitDialog([&shown] { ++shown; });
-    AdmobHelper::exitDialog();
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(log_.category("host"), (std::vector<std::string>{"extiDialog", "extiDialog"}));
 }
 
 // [SECTION] the window's screens

@@ -1,7 +1,8 @@
 // The page around the game: the loading screen while the pack downloads, the canvas fitted to
 // the window at the game's 4:3, the finger (mouse or touch), the back key (Escape, Backspace,
-// the browser's back gesture), sound unlocked by the first tap, the exit dialog, and a small
-// hook for tests (window.duskfell). The game itself is web/main.cpp.
+// the browser's back gesture) and the keys of the game's dialogs, sound unlocked by the first
+// tap, leaving when the game's exit dialog says so, and a small hook for tests
+// (window.duskfell). The game itself is web/main.cpp.
 //
 // The address may carry ?fresh (start from an empty store), ?seed=N, ?lang=CODE (the device
 // language), ?manual (the game steps only through duskfell.qa, for tests), ?draw-every-frame
@@ -14,7 +15,6 @@
   const loading = document.getElementById('loading');
   const progress = document.getElementById('progress');
   const status = document.getElementById('status');
-  const exitDialog = document.getElementById('exit');
 
   const args = [];
   if (params.has('fresh')) args.push('--fresh');
@@ -83,7 +83,7 @@
         canvas.focus();
       },
       persisted: function(ok) { if (ok) hook.persists++; },
-      exitDialog: function() { exitDialog.hidden = false; },
+      leave: leave,
     },
   };
 
@@ -103,12 +103,12 @@
 
   // The finger: the first pointer down on the canvas, until it lifts. Another finger or
   // another mouse button meanwhile is not a second touch.
-  let finger = null;
+  let finger = null, last = {x: 0, y: 0};
   function touch(phase, e) {
     const r = canvas.getBoundingClientRect();
-    const x = (e.clientX - r.left) * canvas.width / r.width;
-    const y = (e.clientY - r.top) * canvas.height / r.height;
-    Module._duskfell_touch(phase, x, y);
+    last = {x: (e.clientX - r.left) * canvas.width / r.width,
+            y: (e.clientY - r.top) * canvas.height / r.height};
+    Module._duskfell_touch(phase, last.x, last.y);
   }
   canvas.addEventListener('pointerdown', function(e) {
     if (Module.duskfellAudio) Module.duskfellAudio.unlock();
@@ -135,38 +135,40 @@
   });
   canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
 
-  // The back key. The page keeps one history entry of its own in front of itself, so the
-  // browser's back gesture lands here rather than leaving the game; leaving is the exit
-  // dialog's tick.
-  let leaving = false;
-  function back() {
-    if (!exitDialog.hidden) {
-      exitDialog.hidden = true;
+  // The keys: the back button (Escape, Backspace) and what the game's dialogs answer to
+  // (Enter and Space choose, the arrows and Tab move between the buttons).
+  const kKeys = {Escape: 0, Backspace: 0, BrowserBack: 0, Enter: 1, ' ': 1, ArrowLeft: 2,
+                 ArrowUp: 2, ArrowRight: 3, ArrowDown: 3, Tab: 3};
+  addEventListener('keydown', function(e) {
+    const key = kKeys[e.key];
+    if (key === undefined || !ready()) return;
+    if (e.repeat) {
+      if (key === 0) e.preventDefault();
       return;
     }
-    if (ready()) Module._duskfell_back_key();
-  }
-  addEventListener('keydown', function(e) {
-    if (e.key !== 'Escape' && e.key !== 'Backspace' && e.key !== 'BrowserBack') return;
-    e.preventDefault();
-    if (!e.repeat) back();
+    if (Module._duskfell_key(key) || key === 0) e.preventDefault();
   });
-  history.pushState({duskfell: true}, '');
+
+  // The page keeps one history entry of its own in front of itself, so the browser's back
+  // gesture lands here and is the back button rather than leaving the game; leaving is the
+  // exit dialog's tick, back past that entry to wherever the player came from.
+  let leaving = false;
+  // A reload finds itself on that entry already.
+  if (!(history.state && history.state.duskfell)) history.pushState({duskfell: true}, '');
   addEventListener('popstate', function() {
     if (leaving) return;
     history.pushState({duskfell: true}, '');
-    back();
+    if (ready()) Module._duskfell_key(0);
   });
-  document.getElementById('exit-stay').addEventListener('click', function() {
-    exitDialog.hidden = true;
-    canvas.focus();
-  });
-  document.getElementById('exit-leave').addEventListener('click', function() {
-    exitDialog.hidden = true;
+  function leave() {
     leaving = true;
-    // Back past the page's own entry to wherever the player came from.
     if (history.length > 2) history.go(-2);
     else window.close();
+  }
+  addEventListener('blur', function() {
+    if (finger === null || !ready()) return;
+    finger = null;
+    Module._duskfell_touch(3, last.x, last.y);
   });
 
   document.addEventListener('visibilitychange', function() {

@@ -100,6 +100,8 @@ class Game {
     }
     throw new Error(`no node shows ${picture}`);
   }
+  // What the host's screens show: 1 a notice, 2 the rewarded video, 4 the exit dialog.
+  screens() { return this.page.evaluate('Module._duskfell_screens_showing()'); }
   // A press, `steps` moves and a release, a frame apart each, as the QA port's drag.
   async mouseDrag(x1, y1, x2, y2, steps) {
     const from = await this.pagePoint(x1, y1), to = await this.pagePoint(x2, y2);
@@ -181,6 +183,16 @@ async function main() {
              `mean difference ${diff.mean.toFixed(2)}, ${(100 * diff.visible).toFixed(2)} % ` +
              'of the pixels visibly different');
     });
+    await check('the rate button shows the desktop host\'s notice of the store', async () => {
+      // The gear column unfolds at the start; its buttons answer once it has.
+      await game.qa('wait 3');
+      const rate = await game.nodeCentre('Rate-Us_Duskfell.png');
+      await game.mouseTap(rate.x, rate.y);
+      await game.qa('expect log host showRatingBarDialog\nexpect log window notice store-rating');
+      assert((await game.screens()) & 1, 'no notice on show');
+      await game.qa('wait 2.5');
+      assert(!((await game.screens()) & 1), 'the notice stays');
+    });
     await check('a mouse tap on the play button reaches the level screen', async () => {
       await game.mouseTap(512, 240);
       await game.qa('wait 0.5\nexpect scene LevelScreen');
@@ -207,10 +219,11 @@ async function main() {
       await game.qa('wait 1\nexpect scene Mainscreen');
       // On the main screen it asks whether to leave; Escape keeps the game.
       await page.press('Escape', 27);
-      await game.qa('wait 0.2\nexpect log host extiDialog');
-      assert(await page.evaluate('!document.getElementById("exit").hidden'), 'no exit dialog');
+      await game.qa('wait 0.2\nexpect log host extiDialog\nexpect log window exit-dialog');
+      assert((await game.screens()) & 4, 'no exit dialog');
       await page.press('Escape', 27);
-      assert(await page.evaluate('document.getElementById("exit").hidden'), 'dialog stays');
+      await game.qa('frames 1\nexpect log window exit-dialog stay');
+      assert(!((await game.screens()) & 4), 'the dialog stays');
       await game.mouseTap(512, 240);
       await game.qa('wait 0.5\nexpect scene LevelScreen');
     });
@@ -229,7 +242,8 @@ async function main() {
       const item = await game.nodeCentre(kLockedItem);
       await game.fingerTap(item.x, item.y);
       await game.qa(`expect log host callRewardedVideo\nexpect store ${kLockKey} false`);
-      await game.qa(`wait 1.1\nexpect store ${kLockKey} true`);
+      assert((await game.screens()) & 2, 'no video on show');
+      await game.qa(`wait 3.1\nexpect store ${kLockKey} true\nexpect log window video done`);
       // Saved to the page's storage before the page goes.
       await page.waitFor(`duskfell.persists > ${persists}`, 10000);
     });
@@ -237,6 +251,15 @@ async function main() {
       await page.reload();
       await game.started();
       await game.qa(`expect store ${kLockKey} true\nexpect store temp 1`);
+    });
+    await check('the exit dialog\'s tick leaves the page, back to where the player came from',
+                async () => {
+      await page.press('Escape', 27);
+      await game.qa('wait 0.2\nexpect log window exit-dialog');
+      await page.press('ArrowRight', 39);
+      // The tick, chosen with the keys; the page goes at the next frame.
+      await page.press('Enter', 13);
+      await page.waitFor('location.href === "about:blank"', 10000);
     });
     await check('the page raised no error', async () => {
       assert(page.errors.length === 0, page.errors.join(' | '));
