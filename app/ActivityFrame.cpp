@@ -1,38 +1,50 @@
 #include "app/ActivityFrame.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/AdmobHelper.h"
+#include "app/Album.h"
 #include "app/Effects.h"
+#include "app/ParentalGate.h"
 #include "app/ScreenRegistry.h"
+#include "engine/action.h"
 #include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/render_texture.h"
 
 namespace {
 
 using G = ActivityGroup;
 constexpr engine::Vec2 kTopLeftParticles{384, 512};
 constexpr engine::Vec2 kCentreParticles{512, 384};
+constexpr const char* kCameraPicture = "Camera_Button_Duskfell.png";
+constexpr const char* kShutterSound = "camera_shutter_Duskfell.mp3";
+constexpr int kCameraZ = 1500;  // above the completion cover (100) and the panels
+constexpr int kFlashZ = 19000;  // above everything but a parents' gate
+constexpr float kFlashSeconds = 0.35f;
+constexpr float kPhotoScale = 0.5f;  // photos are kept at half the screen's size
 
 // clang-format off
 const ActivityFrameInfo kFrames[] = {
-    {1,  "Girl_HandSpa",             G::Treatment,  1, {5, -260},   100000, "Girl_HandSpa_Bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_HandSpa,             &Girl_HandSpa_setting,             nullptr},  // hand spa
-    {2,  "Girl_HandNail_Spa",        G::Treatment,  1, {5, -260},   100000, "Girl_HandNail_Spa_bg_Duskfell.jpg",        kTopLeftParticles, false, false, &Is_Girl_HandNail_Spa,        &Girl_HandNail_Spa_setting,        nullptr},  // nail spa
-    {3,  "Girl_Face_Spa",            G::Treatment,  3, {5, -750},   10000,  "Girl_Face_Spa_bg_Duskfell.jpg",            kTopLeftParticles, false, false, &Is_Girl_Face_Spa,            &Girl_Face_Spa_setting,            nullptr},  // face spa
-    {4,  "Girl_HairSpa",             G::Treatment,  1, {5, -260},   100000, "Girl_HairSpa_bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_HairSpa,             &Girl_HairSpa_setting,             nullptr},  // hair spa
-    {5,  "Girl_FullLegSpa",          G::Treatment,  1, {180, -260}, 100000, "Girl_FullLegSpa_Bg_Duskfell.jpg",          kTopLeftParticles, false, false, &Is_Girl_FullLegSpa,          &Girl_FullLegSpa_setting,          nullptr},  // full-leg spa
-    {6,  "Girl_HandNail_Decoration", G::Decoration, 3, {140, -260}, 1000,   "Girl_HandNail_Decoration_Bg_Duskfell.jpg", kCentreParticles,  true,  true,  &Is_Girl_HandNail_Decoration, &Setting_Girl_HandNail_Decoration, &Girl_HandNail_Decoration_MainTool_clicked},  // nail decoration
-    {7,  "Girl_BackSpa",             G::Treatment,  1, {5, -260},   10000,  "Girl_BackSpa_Bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_BackSpa,             &Girl_BackSpa_setting,             nullptr},  // back spa
-    {8,  "Girl_LegSpa",              G::Treatment,  1, {5, -260},   10000,  "Girl_LegSpa_Bg_Duskfell.jpg",              kTopLeftParticles, false, false, &Is_Girl_LegSpa,              &Girl_LegSpa_setting,              nullptr},  // leg spa
-    {9,  "Girl_MakeUp",              G::Decoration, 1, {140, -260}, 1000,   "Girl_MakeUp_bg_Duskfell.jpg",              kCentreParticles,  true,  true,  &Is_Girl_MakeUp,              &Girl_MakeUp_Setting,              &Girl_MakeUp_MainTool_clicked},  // make-up
-    {10, "Puzzle_View",              G::Puzzle,     3, {5, -260},   1000,   "PuzzleView_bg_Duskfell.jpg",               kTopLeftParticles, false, false, &Is_Puzzle_View,              &Setting_Puzzle_View,              nullptr},  // jigsaw
-    {11, "Shoes_Decoration",         G::Decoration, 3, {140, -360}, 1000,   "Shoes_Decoration_Bg_Duskfell.jpg",         kCentreParticles,  true,  true,  &Is_Shoes_Decoration,         &Setting_Shoes_Decoration,         &Shoes_Decoration_MainTool_clicked},  // shoes
-    {12, "Girl_Purse_Decoration",    G::Decoration, 3, {140, -260}, 1000,   "Girl_Purse_Decoration_Bg_Duskfell.jpg",    kCentreParticles,  true,  true,  &Is_Girl_Purse_Decoration,    &Setting_Girl_Purse_Decoration,    &Girl_Purse_Decoration_MainTool_clicked},  // purse
-    {13, "Girl_DressUp",             G::Decoration, 1, {140, -260}, 1000,   "Girl_DressUp_Bg_Duskfell.jpg",             kCentreParticles,  true,  true,  &Is_Girl_DressUp,             &Setting_Girl_DressUp,             &Girl_DressUp_MainTool_clicked},  // girl dress-up
-    {14, "Room_Cleaning",            G::Treatment,  1, {870, -260}, 10000,  "Room_Cleaning_bg_Duskfell.jpg",            kTopLeftParticles, false, false, &Is_Room_Cleaning,            &Room_Cleaning_setting,            nullptr},  // room cleaning
-    {15, "Room_Decoration",          G::Decoration, 3, {5, -260},   1000,   nullptr,                                    kCentreParticles,  true,  true,  &Is_Room_Decoration,          &Setting_Room_Decoration,          nullptr},  // room decoration
-    {16, "Boy_FaceSpa",              G::Treatment,  3, {5, -260},   100000, "Boy_FaceSpa_view_bg_1_Duskfell.jpg",       kTopLeftParticles, false, false, &Is_Boy_FaceSpa,              &Boy_FaceSpa_setting,              nullptr},  // boy face spa
-    {17, "Boy_Face_DressUp",         G::Decoration, 1, {130, -260}, 1000,   "Boy_Face_DressUp_bg_Duskfell.jpg",         kCentreParticles,  true,  true,  &Is_Boy_Face_DressUp,         &Setting_Boy_Face_DressUp,         &Boy_Face_DressUp_MainTool_clicked},  // boy face dress-up
-    {18, "Boy_DressUp",              G::Decoration, 1, {130, -260}, 1000,   "Boy_DressUp_bg_Duskfell.jpg",              kCentreParticles,  true,  true,  &Is_Boy_DressUp,              &Setting_Boy_DressUp,              &Boy_DressUp_MainTool_clicked},  // boy dress-up
+    {1,  "Girl_HandSpa",             G::Treatment,  1, {5, -260},   100000, "Girl_HandSpa_Bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_HandSpa,             &Girl_HandSpa_setting,             nullptr, {512, 62}},  // hand spa
+    {2,  "Girl_HandNail_Spa",        G::Treatment,  1, {5, -260},   100000, "Girl_HandNail_Spa_bg_Duskfell.jpg",        kTopLeftParticles, false, false, &Is_Girl_HandNail_Spa,        &Girl_HandNail_Spa_setting,        nullptr, {512, 62}},  // nail spa
+    {3,  "Girl_Face_Spa",            G::Treatment,  3, {5, -750},   10000,  "Girl_Face_Spa_bg_Duskfell.jpg",            kTopLeftParticles, false, false, &Is_Girl_Face_Spa,            &Girl_Face_Spa_setting,            nullptr, {512, 62}},  // face spa
+    {4,  "Girl_HairSpa",             G::Treatment,  1, {5, -260},   100000, "Girl_HairSpa_bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_HairSpa,             &Girl_HairSpa_setting,             nullptr, {512, 62}},  // hair spa
+    {5,  "Girl_FullLegSpa",          G::Treatment,  1, {180, -260}, 100000, "Girl_FullLegSpa_Bg_Duskfell.jpg",          kTopLeftParticles, false, false, &Is_Girl_FullLegSpa,          &Girl_FullLegSpa_setting,          nullptr, {512, 62}},  // full-leg spa
+    {6,  "Girl_HandNail_Decoration", G::Decoration, 3, {140, -260}, 1000,   "Girl_HandNail_Decoration_Bg_Duskfell.jpg", kCentreParticles,  true,  true,  &Is_Girl_HandNail_Decoration, &Setting_Girl_HandNail_Decoration, &Girl_HandNail_Decoration_MainTool_clicked, {70, 70}},  // nail decoration
+    {7,  "Girl_BackSpa",             G::Treatment,  1, {5, -260},   10000,  "Girl_BackSpa_Bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_BackSpa,             &Girl_BackSpa_setting,             nullptr, {512, 62}},  // back spa
+    {8,  "Girl_LegSpa",              G::Treatment,  1, {5, -260},   10000,  "Girl_LegSpa_Bg_Duskfell.jpg",              kTopLeftParticles, false, false, &Is_Girl_LegSpa,              &Girl_LegSpa_setting,              nullptr, {512, 62}},  // leg spa
+    {9,  "Girl_MakeUp",              G::Decoration, 1, {140, -260}, 1000,   "Girl_MakeUp_bg_Duskfell.jpg",              kCentreParticles,  true,  true,  &Is_Girl_MakeUp,              &Girl_MakeUp_Setting,              &Girl_MakeUp_MainTool_clicked, {70, 70}},  // make-up
+    {10, "Puzzle_View",              G::Puzzle,     3, {5, -260},   1000,   "PuzzleView_bg_Duskfell.jpg",               kTopLeftParticles, false, false, &Is_Puzzle_View,              &Setting_Puzzle_View,              nullptr, {}},  // jigsaw
+    {11, "Shoes_Decoration",         G::Decoration, 3, {140, -360}, 1000,   "Shoes_Decoration_Bg_Duskfell.jpg",         kCentreParticles,  true,  true,  &Is_Shoes_Decoration,         &Setting_Shoes_Decoration,         &Shoes_Decoration_MainTool_clicked, {70, 70}},  // shoes
+    {12, "Girl_Purse_Decoration",    G::Decoration, 3, {140, -260}, 1000,   "Girl_Purse_Decoration_Bg_Duskfell.jpg",    kCentreParticles,  true,  true,  &Is_Girl_Purse_Decoration,    &Setting_Girl_Purse_Decoration,    &Girl_Purse_Decoration_MainTool_clicked, {70, 70}},  // purse
+    {13, "Girl_DressUp",             G::Decoration, 1, {140, -260}, 1000,   "Girl_DressUp_Bg_Duskfell.jpg",             kCentreParticles,  true,  true,  &Is_Girl_DressUp,             &Setting_Girl_DressUp,             &Girl_DressUp_MainTool_clicked, {70, 70}},  // girl dress-up
+    {14, "Room_Cleaning",            G::Treatment,  1, {870, -260}, 10000,  "Room_Cleaning_bg_Duskfell.jpg",            kTopLeftParticles, false, false, &Is_Room_Cleaning,            &Room_Cleaning_setting,            nullptr, {512, 62}},  // room cleaning
+    {15, "Room_Decoration",          G::Decoration, 3, {5, -260},   1000,   nullptr,                                    kCentreParticles,  true,  true,  &Is_Room_Decoration,          &Setting_Room_Decoration,          nullptr, {70, 70}},  // room decoration
+    {16, "Boy_FaceSpa",              G::Treatment,  3, {5, -260},   100000, "Boy_FaceSpa_view_bg_1_Duskfell.jpg",       kTopLeftParticles, false, false, &Is_Boy_FaceSpa,              &Boy_FaceSpa_setting,              nullptr, {512, 62}},  // boy face spa
+    {17, "Boy_Face_DressUp",         G::Decoration, 1, {130, -260}, 1000,   "Boy_Face_DressUp_bg_Duskfell.jpg",         kCentreParticles,  true,  true,  &Is_Boy_Face_DressUp,         &Setting_Boy_Face_DressUp,         &Boy_Face_DressUp_MainTool_clicked, {70, 70}},  // boy face dress-up
+    {18, "Boy_DressUp",              G::Decoration, 1, {130, -260}, 1000,   "Boy_DressUp_bg_Duskfell.jpg",              kCentreParticles,  true,  true,  &Is_Boy_DressUp,              &Setting_Boy_DressUp,              &Boy_DressUp_MainTool_clicked, {70, 70}},  // boy dress-up
 };
 // clang-format on
 static_assert(std::size(kFrames) == kLevelCount);
@@ -53,7 +65,12 @@ bool ActivityScene::init() {
     if (info_.mainTool) *info_.mainTool = 1;
 
     setting_panel_open_mode = info_.openMode;
+    // The panel is built by the scenes; this frame knows it only as the child it adds.
+    std::vector<engine::Node*> before(getChildren().begin(), getChildren().end());
     *info_.panel = Screens().addSettingPanel(this, info_.panelPosition, info_.panelZ);
+    for (engine::Node* child : getChildren())
+        if (std::find(before.begin(), before.end(), child) == before.end())
+            settingPanelNode_ = child;
     *info_.flag = true;
 
     if (info_.group != G::Decoration)
@@ -86,6 +103,7 @@ bool ActivityScene::init() {
     }
 
     finishBuild();
+    if (info_.group == G::Decoration) addCameraButton();
 
     std::string event = std::string("DuskfellMakeup_") + info_.className;
     AdmobHelper::SET_GAME_ANALITICS_METHOD(event.c_str());
@@ -94,12 +112,68 @@ bool ActivityScene::init() {
 
 void ActivityScene::MoreGame_clicked(engine::Node*) {
     engine::AudioEngine::shared().playEffect("click_Duskfell.mp3");
-    AdmobHelper::moreGames();
+    ParentalGate::Guard([] { AdmobHelper::moreGames(); });
 }
 
 void ActivityScene::RateUs_clicked(engine::Node*) {
     engine::AudioEngine::shared().playEffect("click_Duskfell.mp3");
-    AdmobHelper::showRatingBarDialog();
+    ParentalGate::Guard([] { AdmobHelper::showRatingBarDialog(); });
+}
+
+void ActivityScene::addCameraButton() {
+    if (camera_ || (info_.camera.x == 0 && info_.camera.y == 0)) return;
+    camera_ = engine::MenuItemImage::create(kCameraPicture, kCameraPicture,
+                                            [this](engine::Node*) { takePhoto(); });
+    if (!camera_) return;
+    camera_->setScale(win_.mean());
+    auto* menu = engine::Menu::create({camera_});
+    menu->setPosition(info_.camera.x * win_.sx, info_.camera.y * win_.sy);
+    addChild(menu, kCameraZ);
+    cameraMenu_ = menu;
+}
+
+void ActivityScene::showCompletionView(engine::MenuItem::Callback onCoverTap) {
+    completionCover_ = ShowCompletionView(this, std::move(onCoverTap));
+    addCameraButton();
+}
+
+std::string ActivityScene::takePhoto() {
+    // The interface is hidden for the photo only: everything is shown again before the
+    // frame is drawn.
+    std::vector<engine::Node*> interface = {settingPanelNode_, moreGamesMenu_, rateMenu_,
+                                            cameraMenu_, completionCover_};
+    addPhotoInterface(interface);
+    for (engine::Node* child : getChildren())
+        if (std::string(child->kind()) == "ParticleSystem") interface.push_back(child);
+    std::vector<std::pair<engine::Node*, bool>> shown;
+    for (engine::Node* n : interface) {
+        if (!n) continue;
+        shown.emplace_back(n, n->isVisible());
+        n->setVisible(false);
+    }
+    const int w = int(win_.size.width * kPhotoScale), h = int(win_.size.height * kPhotoScale);
+    engine::RenderTexture* film = engine::RenderTexture::create(w, h);
+    std::string file;
+    if (film) {
+        film->beginWithClear({255, 255, 255, 255});
+        engine::AffineTransform half{kPhotoScale, 0, 0, kPhotoScale, 0, 0};
+        film->visit(this, half);
+        film->end();
+        file = Album::shared().add(film->pixels().data(), w, h, info_.className);
+    }
+    for (auto& [n, visible] : shown) n->setVisible(visible);
+
+    engine::AudioEngine::shared().playEffect(kShutterSound);
+    auto* flash = engine::makeRef<engine::LayerColor>(engine::Color4B{255, 255, 255, 255});
+    if (flash) {
+        flash->setContentSize({win_.size.width, win_.size.height});
+        addChild(flash, kFlashZ);
+        flash->runAction(
+            engine::act::sequence(engine::act::fadeOut(kFlashSeconds),
+                                  engine::act::callFunc([flash] { flash->removeFromParent(); })));
+    }
+    if (!file.empty()) engine::EventLog::write("photo", file);
+    return file;
 }
 
 void ActivityScene::keyBackClicked1(float) {

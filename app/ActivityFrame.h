@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/GameState.h"
@@ -37,6 +38,7 @@ struct ActivityFrameInfo {
     std::atomic<bool>* flag;         // the Is_ variable named after the class
     Setting_Playarea** panel;        // the activity's settings-panel pointer
     std::atomic<int32_t>* mainTool;  // decoration group's category, set to 1
+    engine::Vec2 camera;             // the camera button's place; (0, 0): none
 };
 
 // Rows in level order 1..kLevelCount; a number outside gives level 1's row.
@@ -63,6 +65,13 @@ public:
     Setting_Playarea* settingPanel() const { return *info_.panel; }
     engine::Sprite* background() const { return background_; }
 
+    // A photo of the character or the room without the interface, kept in the album, with a
+    // flash and the shutter's sound. Returns the photo's file name (empty when not kept).
+    std::string takePhoto();
+    // The camera button, once shown (decoration activities from the start, treatments on
+    // their completion view).
+    engine::MenuItemImage* cameraButton() const { return camera_; }
+
 protected:
     explicit ActivityScene(int level);
     // The activity's own content, built after the background particles.
@@ -71,6 +80,14 @@ protected:
     virtual void finishBuild() {}
     // Unfolds the settings panel if it is folded, so its home button is offered.
     void unfoldSettingPanel();
+    void addCameraButton();
+    // The completion view (as ShowCompletionView) with the camera button above its cover.
+    void showCompletionView(engine::MenuItem::Callback onCoverTap);
+    // The nodes of the activity's interface that a photo leaves out (panels, lists, tools,
+    // hints); the frame's own (settings panel, buttons, cover, particles) are added for it.
+    virtual void addPhotoInterface(std::vector<engine::Node*>& out) const {
+        static_cast<void>(out);
+    }
 
     const ActivityFrameInfo& info_;
     WindowFactors win_;
@@ -78,6 +95,10 @@ protected:
     engine::Node* backgroundParticles_ = nullptr;
     engine::Menu* moreGamesMenu_ = nullptr;
     engine::Menu* rateMenu_ = nullptr;
+    engine::MenuItemImage* camera_ = nullptr;
+    engine::Node* cameraMenu_ = nullptr;
+    engine::Node* completionCover_ = nullptr;
+    engine::Node* settingPanelNode_ = nullptr;
     // The completion view's pictures, decoded ahead of the activity's end.
     std::vector<std::shared_ptr<engine::Texture>> completionPictures_;
 };

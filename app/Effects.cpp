@@ -54,8 +54,8 @@ std::vector<std::string> CompletionViewPictures() {
     return {kCompletionCover};
 }
 
-void ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap) {
-    if (!layer) return;
+engine::Node* ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap) {
+    if (!layer) return nullptr;
     WindowFactors win = WindowFactors::current();
     engine::AudioEngine::shared().playEffect("cheering_Duskfell.mp3");
     for (const Balloon& b : kBalloons)
@@ -68,14 +68,17 @@ void ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverT
     if (!onCoverTap) onCoverTap = [](engine::Node*) {};
     auto* cover =
         engine::MenuItemImage::create(kCompletionCover, kCompletionCover, std::move(onCoverTap));
+    engine::Node* coverMenu = nullptr;
     if (cover) {
         cover->setScale(2 * win.mean());
         cover->setOpacity(kCoverOpacity);
         if (auto* menu = engine::Menu::create({cover})) {
             menu->setPosition(0, 0);
             layer->addChild(menu, kEffectZ);
+            coverMenu = menu;
         }
     }
 
     if (!ReadKey(PersistedKeys::Rate_Once)) AdmobHelper::showRatingBarDialog();
+    return coverMenu;
 }

@@ -51,7 +51,8 @@ engine::Node* PlayCelebration(engine::Node* layer, engine::Vec2 at);
 // The completion view on `layer`: the cheer, four rising balloons, the dimming cover (in its
 // own menu at the lower-left corner; a tap on it runs `onCoverTap`, which does nothing in
 // the game) and, while "Rate_Once" is false, the host's rating dialog.
-void ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap = {});
+// Returns the cover's menu (null when it could not be made).
+engine::Node* ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap = {});
 // The pictures of the completion view, for an activity to ask for ahead.
 std::vector<std::string> CompletionViewPictures();
 

@@ -1,4 +1,5 @@
 #include "app/GameApplication.h"
+#include "app/ParentalGate.h"
 
 #include <memory>
 
@@ -43,6 +44,7 @@ bool GameApplication::applicationDidFinishLaunching() {
         WriteKey(PersistedKeys::Rate_Once, false);
     }
 
+    ParentalGate::readFromHost();
     director.runWithScene(Screens().mainScreen());
     return true;
 }

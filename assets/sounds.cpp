@@ -406,6 +406,14 @@ void synthesize(Synth& s, const std::string& category) {
             phase += kTau * f / kRate;
             s.out[i] += static_cast<float>(0.7 * std::sin(phase) * std::exp(-t / (d * 0.5)));
         }
+    } else if (category == "shutter") {
+        // A camera: the shutter's quick double click over a short burst of air.
+        s.click(0, 0.012, 4200, 0.9);
+        s.noiseBand(
+            0.005, 0.09, 0.8, [](double) { return 2500.0; },
+            [](double t) { return 0.5 * std::exp(-t / 0.03); });
+        s.click(0.075, 0.015, 3000, 0.8);
+        s.tone(0.075, 0.05, 240, 160, 0.4, 0.001, 0.02);
     } else if (category == "comb") {
         for (double t0 = 0; t0 < d - 0.01; t0 += 0.025)
             s.click(t0, 0.008, 7000, s.rng.range(0.3f, 0.8f));
@@ -418,7 +426,7 @@ bool knownSound(const std::string& c) {
     static const char* const kAll[] = {
         "music",   "tap",   "click", "sparkle", "chime", "praise", "cheer",    "water", "scrub",
         "rub",     "towel", "buzz",  "snip",    "snip2", "pop",    "pop-soft", "stick", "squish",
-        "bubbles", "laser", "spray", "plop",    "drop",  "whoosh", "boing",    "comb"};
+        "bubbles", "laser", "spray", "plop",    "drop",  "whoosh", "boing",    "comb",  "shutter"};
     for (const char* k : kAll) {
         if (c == k) return true;
     }

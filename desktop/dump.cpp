@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "engine/float_text.h"
 
@@ -127,6 +128,15 @@ std::string StoreEntryJson(const engine::KeyValueStore::Entry& entry) {
     std::string value = isBool ? (entry.value ? "true" : "false") : std::to_string(entry.value);
     return "{\"key\":" + JsonString(entry.key) + ",\"type\":\"" + (isBool ? "bool" : "int") +
            "\",\"value\":" + value + "}";
+}
+
+std::string PhotoJson(const Photo& photo) {
+    std::tm t{};
+    gmtime_r(&photo.time, &t);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &t);
+    return "{\"file\":" + JsonString(photo.file) + ",\"size\":" + std::to_string(photo.size) +
+           ",\"time\":" + JsonString(when) + ",\"activity\":" + JsonString(photo.activity) + "}";
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Album.h"
 #include "engine/frame_stats.h"
 #include "engine/node.h"
 #include "engine/store.h"
@@ -29,6 +30,8 @@ bool VisibleWithAncestors(const engine::Node* node);
 
 std::string NodeJson(const engine::Node& node, int depth);
 std::string StoreEntryJson(const engine::KeyValueStore::Entry& entry);
+// `dump photos`: one photo of the album, its file, size in bytes, time (UTC) and activity.
+std::string PhotoJson(const Photo& photo);
 
 // `dump frames`: the frame count, the median, 99th percentile and worst frame in milliseconds,
 // the worst frame's time stamp, scene and decoding, and whether frames were drawn.

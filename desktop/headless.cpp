@@ -1,5 +1,7 @@
 // Running the commands of a QA script against the game.
 #include "desktop/headless.h"
+#include "app/Album.h"
+#include "app/ParentalGate.h"
 
 #include <cstdio>
 #include <string>
@@ -155,6 +157,9 @@ private:
             case script::DumpWhat::State:
                 out.rawLine(GameStateJson());
                 break;
+            case script::DumpWhat::Photos:
+                for (const Photo& p : Album::shared().photos()) out.rawLine(PhotoJson(p));
+                break;
             case script::DumpWhat::Frames:
                 out.rawLine(
                     FrameStatsJson(session_.frameStats().summary(), session_.drawsEveryFrame()));
@@ -189,6 +194,13 @@ private:
                                 : std::to_string(count) +
                                       " lines since the previous match, the last \"" + last + "\"";
         return fail("log \"" + c.text + "\", found " + found);
+    }
+    bool on(const script::Gate& c) {
+        ParentalGate* gate = ParentalGate::current();
+        if (!gate) return fail("gate: no parents' gate on screen");
+        gate->answer(c.pass);
+        session_.frame();
+        return true;
     }
     bool on(const script::Echo& c) {
         engine::EventLog::write("echo", c.text);

@@ -80,6 +80,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const char* lan
             o.fresh = true;
         } else if (name == "--draw-every-frame" && noValue()) {
             o.drawEveryFrame = true;
+        } else if (name == "--parental-gate" && noValue()) {
+            o.parentalGate = true;
         } else if ((name == "--help" || name == "-h") && noValue()) {
             o.help = true;
         } else if (name == "--version" && noValue()) {
@@ -105,7 +107,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const char* lan
             if (!parseSeed(v, o.seed))
                 return fail("--seed: \"" + v + "\" is not a whole number from 0 to 4294967295");
         } else if (hasInline && (name == "--headless" || name == "--fresh" || name == "--help" ||
-                                 name == "--version" || name == "--draw-every-frame")) {
+                                 name == "--version" || name == "--draw-every-frame" ||
+                                 name == "--parental-gate")) {
             return fail(name + " takes no value");
         } else {
             return fail("unknown option \"" + flag + "\"");
@@ -123,6 +126,7 @@ std::string UsageText(const std::string& program) {
            "  --log FILE              write the event log to FILE, - for standard output\n"
            "  --store PATH            the persisted key-value store file\n"
            "  --fresh                 start from an empty store\n"
+           "  --parental-gate         the host asks for the parents' gate\n"
            "  --draw-every-frame      headless: draw every frame, as the window does\n"
            "  --assets DIR            a folder of real art laid over the built-in pack\n"
            "  --device-language CODE  the device language (ISO 639-1), default from LANG\n"

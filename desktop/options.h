@@ -20,6 +20,8 @@ struct Options {
     bool fresh = false;
     // Headless: draw every frame as the window does, not only for screenshots.
     bool drawEveryFrame = false;
+    // The desktop host asks for the parents' gate, as a phone host may.
+    bool parentalGate = false;
     std::string assets;
     std::string deviceLanguage;
     uint32_t seed = 1;

@@ -174,6 +174,11 @@ Parsed ParseLine(const std::string& line) {
             return error("tap-node: \"" + w[2] + "\" is not a position from 1");
         return ok(TapNode{w[1], static_cast<int>(k)});
     }
+    if (verb == "gate") {
+        if (n != 2 || (w[1] != "pass" && w[1] != "fail"))
+            return error("usage: gate pass | gate fail");
+        return ok(Gate{w[1] == "pass"});
+    }
     if (verb == "key") {
         if (n != 2 || w[1] != "back") return error("usage: key back");
         return ok(KeyBack{});
@@ -214,7 +219,8 @@ Parsed ParseLine(const std::string& line) {
         if (n == 2 && w[1] == "store") return ok(Dump{DumpWhat::Store});
         if (n == 2 && w[1] == "state") return ok(Dump{DumpWhat::State});
         if (n == 2 && w[1] == "frames") return ok(Dump{DumpWhat::Frames});
-        return error("usage: dump tree | dump store | dump state | dump frames");
+        if (n == 2 && w[1] == "photos") return ok(Dump{DumpWhat::Photos});
+        return error("usage: dump tree | dump store | dump state | dump frames | dump photos");
     }
     if (verb == "expect") {
         std::string what = n >= 2 ? w[1] : "";

@@ -9,7 +9,7 @@
 namespace script {
 
 enum class TouchPhase { Down, Move, Up, Cancel };
-enum class DumpWhat { Tree, Store, State, Frames };
+enum class DumpWhat { Tree, Store, State, Frames, Photos };
 
 struct Frames {
     long long count;
@@ -63,10 +63,14 @@ struct Echo {
     std::string text;
 };
 struct Quit {};
+// Answers the parents' gate on screen, rightly or wrongly, as a tap on a digit would.
+struct Gate {
+    bool pass;
+};
 
 using Command =
     std::variant<Frames, Touch, Tap, Drag, TapNode, KeyBack, Native, HostLacks, StoreWrite,
-                 Screenshot, Dump, ExpectScene, ExpectStore, ExpectLog, Echo, Quit>;
+                 Screenshot, Dump, ExpectScene, ExpectStore, ExpectLog, Echo, Quit, Gate>;
 
 struct Parsed {
     // Empty for a blank line or a comment, and for a line that does not parse.

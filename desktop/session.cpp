@@ -1,5 +1,6 @@
 // Start-up and shutdown of a run.
 #include "desktop/session.h"
+#include "app/Album.h"
 
 #include <chrono>
 #include <filesystem>
@@ -70,6 +71,8 @@ bool LogOutput::findAndConsume(const std::string& text, std::string& last, size_
 }
 
 namespace {
+// 2026-01-01 00:00 UTC: the day a headless run's photos are taken on.
+constexpr double kHeadlessPhotoEpoch = 1767225600;
 
 // The running executable itself, whatever folder the game was started from and however it
 // was named on the command line.
@@ -135,6 +138,15 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
     std::string storePath =
         options.store.empty() ? engine::KeyValueStore::defaultPath() : options.store;
     engine::KeyValueStore::setShared(engine::KeyValueStore::open(storePath, options.fresh));
+    // The photo album lives beside the store. Headless, a photo's time is game time after a
+    // fixed day, so runs repeat; the window keeps the wall clock.
+    Album::shared().setFolder(storePath.empty() ? std::string() : Album::folderBeside(storePath));
+    if (options.headless)
+        Album::shared().setClock([] {
+            return std::time_t(kHeadlessPhotoEpoch + engine::Director::instance().totalTime());
+        });
+    else
+        Album::shared().setClock(nullptr);
 
     if (!backends.audio) {
 #ifdef DUSKFELL_WITH_SDL
@@ -147,6 +159,7 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
     engine::AudioEngine::setShared(std::move(backends.audio));
 
     if (!backends.host) backends.host = std::make_unique<DesktopHost>();
+    backends.host->setParentalGate(options.parentalGate);
     host_ = backends.host.get();
     Host::setCurrent(std::move(backends.host));
 

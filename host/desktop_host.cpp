@@ -24,6 +24,7 @@ public:
         host_.invoke(name_);
         return host_.scaleLevel_;
     }
+    bool callBool() override { return host_.parentalGate_; }
 
 private:
     DesktopHost& host_;
@@ -33,6 +34,8 @@ private:
 std::unique_ptr<Host::Method> DesktopHost::lookUp(std::string_view classPath, std::string_view name,
                                                   std::string_view signature) {
     if (!HostActivityHas(classPath, name, signature)) return nullptr;
+    // Without --parental-gate this host is one built without the gate's method.
+    if (name == "isParentalGateRequired" && !parentalGate_) return nullptr;
     return std::make_unique<DesktopMethod>(*this, std::string(name));
 }
 

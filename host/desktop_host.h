@@ -21,6 +21,8 @@ public:
     void setRewardDelay(double seconds) { rewardDelay_ = seconds; }
     // What getScaleLevel answers; 1 until set.
     void setScaleLevel(float scale) { scaleLevel_ = scale; }
+    // Whether this host asks for the parents' gate (the --parental-gate flag).
+    void setParentalGate(bool on) { parentalGate_ = on; }
     bool rewardPending() const { return rewardDue_.has_value(); }
 
     // Call at the start of each frame. Grants a pending reward once its game time has come:
@@ -42,6 +44,7 @@ private:
     DesktopScreens* screens_ = nullptr;
     double rewardDelay_ = kRewardDelaySeconds;
     float scaleLevel_ = 1.0f;
+    bool parentalGate_ = false;
     double gameTime_ = 0.0;
     // A second request while a video is "playing" is the same video: one reward.
     std::optional<double> rewardDue_;

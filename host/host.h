@@ -22,6 +22,8 @@ public:
         virtual void call(const std::string& argument) = 0;
         virtual void call(int argument) = 0;
         virtual float callFloat() = 0;
+        // For "()Z" methods; false where a host has none that answers.
+        virtual bool callBool() { return false; }
     };
 
     virtual ~Host() = default;

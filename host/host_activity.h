@@ -27,6 +27,8 @@ inline constexpr HostActivityMethod kHostActivityMethods[] = {
     {"shareApp", "()V"},
     {"extiDialog", "()V"},
     {"getScaleLevel", "()F"},
+    // Optional: a host built without it asks for no parents' gate.
+    {"isParentalGateRequired", "()Z"},
 };
 
 inline bool HostActivityHas(std::string_view classPath, std::string_view name,

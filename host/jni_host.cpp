@@ -126,6 +126,14 @@ public:
         env_->CallStaticVoidMethod(class_, id_, static_cast<jint>(argument));
         warnIfThrew(env_, name_);
     }
+    bool callBool() override {
+        const jboolean result = env_->CallStaticBooleanMethod(class_, id_);
+        if (env_->ExceptionCheck()) {
+            warnIfThrew(env_, name_);
+            return false;
+        }
+        return result == JNI_TRUE;
+    }
     float callFloat() override {
         const jfloat result = env_->CallStaticFloatMethod(class_, id_);
         if (env_->ExceptionCheck()) {

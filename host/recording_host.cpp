@@ -24,6 +24,8 @@ public:
         host_.record(call_);
         return host_.scaleLevel();
     }
+    // A question, not a command: answered without being recorded among the calls.
+    bool callBool() override { return host_.parentalGate(); }
 
 private:
     RecordingHost& host_;

@@ -26,6 +26,11 @@ public:
     void clearCalls();
     // What getScaleLevel answers; 1 until set.
     void setScaleLevel(float scale);
+    // What isParentalGateRequired answers; false until set.
+    void setParentalGate(bool on) {
+        std::lock_guard lock(mutex_);
+        parentalGate_ = on;
+    }
 
 protected:
     std::unique_ptr<Method> lookUp(std::string_view classPath, std::string_view name,
@@ -35,8 +40,13 @@ private:
     class RecordedMethod;
     void record(Call call);
     float scaleLevel() const;
+    bool parentalGate() const {
+        std::lock_guard lock(mutex_);
+        return parentalGate_;
+    }
 
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
     float scaleLevel_ = 1.0f;
+    bool parentalGate_ = false;
 };

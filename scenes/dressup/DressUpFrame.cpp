@@ -6,6 +6,7 @@
 
 #include "app/AdmobHelper.h"
 #include "app/Effects.h"
+#include "app/ParentalGate.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "engine/log.h"
@@ -237,7 +238,7 @@ void DressUpFrame::Sub_Button_clicked(engine::Node* sender, engine::ui::TouchEve
         return;
     }
     if (isLocked(m, j)) {
-        AdmobHelper::hint_rewarded();
+        ParentalGate::Guard([] { AdmobHelper::hint_rewarded(); });
         return;
     }
     applyItem(sender, m, j);
@@ -333,4 +334,11 @@ engine::Sprite* DressUpFrame::lockBadge(int category, int item) const {
     if (category < 1 || category > table_.categories || item < 1 || item > table_.items)
         return nullptr;
     return badges_[size_t(category)][size_t(item)];
+}
+
+void DressUpFrame::addPhotoInterface(std::vector<engine::Node*>& out) const {
+    out.insert(out.end(), {categoryBacking_, categoryList_, itemBacking_, itemList_});
+    for (const auto& row : badges_)
+        for (engine::Sprite* badge : row)
+            if (badge) out.push_back(badge);
 }

@@ -131,6 +131,8 @@ public:
     std::string categoryPicture(int category) const;
 
 protected:
+    // The panels, lists and lock badges stay out of a photo.
+    void addPhotoInterface(std::vector<engine::Node*>& out) const override;
     // The worn item of every category at its anchor, each alone in its menu, shown or not.
     void addWornItems(bool shown);
     explicit DressUpFrame(const DressUpTable& table);

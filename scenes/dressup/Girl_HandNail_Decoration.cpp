@@ -189,3 +189,9 @@ engine::Sprite* Girl_HandNail_Decoration::decalPicture(int nail) const {
 engine::Sprite* Girl_HandNail_Decoration::nailHint(int nail) const {
     return nail >= 1 && nail <= kNails ? hints_[size_t(nail)] : nullptr;
 }
+
+void Girl_HandNail_Decoration::addPhotoInterface(std::vector<engine::Node*>& out) const {
+    DressUpFrame::addPhotoInterface(out);
+    out.push_back(bottomPanel_);
+    for (engine::Sprite* hint : hints_) out.push_back(hint);
+}

@@ -38,6 +38,7 @@ public:
     std::string nailItemPicture(int category, int nail, int item) const;
 
 protected:
+    void addPhotoInterface(std::vector<engine::Node*>& out) const override;
     // No flying copy: the hints come up a moment later and the nail tap does the rest.
     void applyItem(engine::Node* sender, int category, int item) override;
 

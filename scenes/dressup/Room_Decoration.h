@@ -37,6 +37,9 @@ public:
 
 protected:
     void buildContent() override;
+    void addPhotoInterface(std::vector<engine::Node*>& out) const override {
+        out.push_back(categoryList_);
+    }
 
 private:
     engine::LayerColor* container_ = nullptr;

@@ -279,3 +279,9 @@ engine::Menu* Shoes_Decoration::editMenu(int k) const {
 engine::ui::Button* Shoes_Decoration::variantButton(int k) const {
     return k >= 1 && k <= kVariants ? variantButtons_[size_t(k)] : nullptr;
 }
+
+void Shoes_Decoration::addPhotoInterface(std::vector<engine::Node*>& out) const {
+    DressUpFrame::addPhotoInterface(out);
+    out.insert(out.end(), {variantBacking_, variantList_});
+    for (engine::Menu* menu : editMenus_) out.push_back(menu);
+}

@@ -49,6 +49,7 @@ public:
 
 protected:
     void buildContent() override;
+    void addPhotoInterface(std::vector<engine::Node*>& out) const override;
     // No flying copy: category 4 is put on at once, the others a moment later.
     void applyItem(engine::Node* sender, int category, int item) override;
 

@@ -7,6 +7,7 @@
 #include "app/AdmobHelper.h"
 #include "app/Effects.h"
 #include "app/GameState.h"
+#include "app/ParentalGate.h"
 #include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
@@ -138,7 +139,7 @@ void LevelScreen::Home_clicked(engine::Node*) {
 void LevelScreen::MoreGame_clicked(engine::Node*) {
     engine::AudioEngine::shared().playEffect("click_Duskfell.mp3");
     AdmobHelper::SET_GAME_ANALITICS_METHOD("DuskfellMakeup_game2_link()");
-    AdmobHelper::game2_link();
+    ParentalGate::Guard([] { AdmobHelper::game2_link(); });
 }
 
 // The list and the buttons take their touches themselves.

@@ -1,4 +1,5 @@
 #include "scenes/menus/Mainscreen.h"
+#include "scenes/menus/AlbumScreen.h"
 
 #include <cstdio>
 #include <string_view>
@@ -6,6 +7,7 @@
 #include "app/AdmobHelper.h"
 #include "app/Effects.h"
 #include "app/GameState.h"
+#include "app/ParentalGate.h"
 #include "app/PersistedKeys.h"
 #include "app/Pictures.h"
 #include "app/ViewScaling.h"
@@ -110,6 +112,10 @@ bool Mainscreen::init() {
     moreGamesMenu_ = AddButtonMenu(
         this, "MoreGame_1.png", [this](engine::Node* s) { MoreGame_clicked(s); },
         {950.482422f * win.sx, 700 * win.sy}, 100);
+    // The photo album, below the play button between the two characters.
+    albumMenu_ = AddButtonMenu(
+        this, "Album_Button_Duskfell.png", [this](engine::Node* s) { Album_clicked(s); },
+        {512 * win.sx, 50 * win.sy}, 100);
 
     // After this screen's own pictures: the level screen's, which the play button leads to.
     levelPictures_ = engine::TextureCache::instance().prefetch(LevelScreen::Pictures());
@@ -141,7 +147,13 @@ void Mainscreen::MultiLang_clicked(engine::Node*) {
 void Mainscreen::MoreGame_clicked(engine::Node*) {
     engine::AudioEngine::shared().playEffect("click_Duskfell.mp3");
     AdmobHelper::SET_GAME_ANALITICS_METHOD("DuskfellMakeup_game1_link()");
-    AdmobHelper::game1_link();
+    ParentalGate::Guard([] { AdmobHelper::game1_link(); });
+}
+
+void Mainscreen::Album_clicked(engine::Node*) {
+    engine::AudioEngine::shared().playEffect("tap_sound_Duskfell.mp3");
+    engine::Director::instance().replaceScene(AlbumScreen::createScene(),
+                                              engine::TransitionKind::Fade, 0.3f);
 }
 
 void Mainscreen::IS_LANG_CHANGED(float) {

@@ -26,6 +26,8 @@ public:
     void onKeyReleased(engine::KeyCode key, engine::Event* event);
     void MultiLang_clicked(engine::Node* sender);
     void MoreGame_clicked(engine::Node* sender);
+    // Opens the photo album.
+    void Album_clicked(engine::Node* sender);
     // Makes the title picture from the stored language number; the caller places it.
     void IS_LANG_CHANGED(float);
     void keyBackClicked1(float);
@@ -42,6 +44,7 @@ private:
     engine::Sprite* playButton_ = nullptr;
     engine::Menu* languageMenu_ = nullptr;
     engine::Menu* moreGamesMenu_ = nullptr;
+    engine::Menu* albumMenu_ = nullptr;
     // The level screen's pictures, decoded ahead of the play button.
     std::vector<std::shared_ptr<engine::Texture>> levelPictures_;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AdmobHelper.h"
 #include "app/GameState.h"
+#include "app/ParentalGate.h"
 #include "app/Screen.h"
 #include "engine/audio.h"
 #include "scenes/menus/LoadingScreens.h"
@@ -166,7 +167,7 @@ void Baby_setting_panel::panel_clicked(engine::Node* sender) {
             break;
         case 2:
             pulse(2, {{0.3f, 0.5f}, {0.3f, 1.2f}, {0.2f, 1.0f}});
-            AdmobHelper::showRatingBarDialog();
+            ParentalGate::Guard([] { AdmobHelper::showRatingBarDialog(); });
             break;
         case 3:
             pulse(3, {{0.3f, 0.5f}, {0.3f, 1.2f}, {0.2f, 1.0f}});
@@ -175,11 +176,11 @@ void Baby_setting_panel::panel_clicked(engine::Node* sender) {
         case 4:
             engine::AudioEngine::shared().playEffect(kTapSound);
             pulse(4, {{0.2f, 0.5f}, {0.2f, 1.0f}});
-            AdmobHelper::shareApp();
+            ParentalGate::Guard([] { AdmobHelper::shareApp(); });
             break;
         case 5:
             pulse(5, {{0.3f, 0.5f}, {0.3f, 1.2f}, {0.2f, 1.0f}});
-            AdmobHelper::moreGames();
+            ParentalGate::Guard([] { AdmobHelper::moreGames(); });
             break;
         default:
             break;
@@ -214,11 +215,11 @@ void Setting_Playarea::panel_clicked(engine::Node* sender) {
             break;
         case 4:
             pulse(4, {{0.2f, 0.5f}, {0.2f, 1.0f}});
-            AdmobHelper::shareApp();
+            ParentalGate::Guard([] { AdmobHelper::shareApp(); });
             break;
         case 5:
             pulse(5, {{0.3f, 0.5f}, {0.3f, 1.0f}, {0.2f, 1.0f}});
-            AdmobHelper::moreGames();
+            ParentalGate::Guard([] { AdmobHelper::moreGames(); });
             break;
         default:
             break;

@@ -275,7 +275,7 @@ void SpaScene::Particle(float) {
 void SpaScene::ComleteView(float) {
     if (completionShown_) return;
     completionShown_ = true;
-    ShowCompletionView(this, [this](engine::Node* sender) { BlackBG_clicked(sender); });
+    showCompletionView([this](engine::Node* sender) { BlackBG_clicked(sender); });
 }
 
 bool SpaScene::onTouchBegan(engine::Touch* touch, engine::Event*) {
@@ -301,4 +301,9 @@ void SpaScene::onTouchMoved(engine::Touch* touch, engine::Event*) {
 
 void SpaScene::onTouchEnded(engine::Touch*, engine::Event*) {
     stopLoop();
+}
+
+void SpaScene::addPhotoInterface(std::vector<engine::Node*>& out) const {
+    out.insert(out.end(), {toolPanel_, bottomStrip_, hintHand_, hitMarker_});
+    for (int k = 1; tool(k); ++k) out.push_back(tool(k));
 }

@@ -109,6 +109,8 @@ protected:
     SpaScene(int level, const SpaFrameLayout& layout);
     void buildContent() override;
     void finishBuild() override;
+    // The tools, their panel and strip, the hint hand and the hit marker stay out of a photo.
+    void addPhotoInterface(std::vector<engine::Node*>& out) const override;
 
     // The activity's own side of picking tool k at design point p, after the frame has
     // played the tap sound, made k active, put it at p, marked it picked and hidden the hand.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/AdmobHelper.h"
+#include "app/ParentalGate.h"
 #include "app/PersistedKeys.h"
 #include "engine/render_pixman.h"
 #include "host/desktop_screens.h"
@@ -66,6 +67,7 @@ protected:
 };
 
 TEST_F(DesktopHostTest, HasEveryMethodOfTheHostActivity) {
+    desktop_->setParentalGate(true);  // the one method it has only when asked to
     for (const HostActivityMethod& method : kHostActivityMethods) {
         EXPECT_NE(desktop_->findStaticMethod(AdmobHelper::kHostActivityClass, method.name,
                                              method.signature),
@@ -75,6 +77,15 @@ TEST_F(DesktopHostTest, HasEveryMethodOfTheHostActivity) {
     desktop_->setScaleLevel(0.9f);
     AdmobHelper::getScale_View();
     EXPECT_EQ(scale_view, 0.9f);
+}
+
+TEST_F(DesktopHostTest, AsksForTheParentsGateOnlyWithItsFlag) {
+    for (bool on : {false, true}) {
+        desktop_->setParentalGate(on);
+        ParentalGate::readFromHost();
+        EXPECT_EQ(ParentalGate::required(), on);
+    }
+    ParentalGate::setRequired(false);
 }
 
 TEST_F(DesktopHostTest, RewardArrivesOneSecondOfGameTimeLaterFromAnotherThread) {

@@ -1,0 +1,164 @@
+// The gate is a layer over the running scene at the top of its z-order: a dimming cover that
+// takes every tap, a panel with the sum in pictures and a row of digit buttons, and a close
+// button. Its numbers come from its own sequence, so showing it never changes what the
+// game's seeded randomness draws next.
+#include "app/ParentalGate.h"
+
+#include <atomic>
+#include <random>
+#include <string>
+
+#include "app/AdmobHelper.h"
+#include "app/Pictures.h"
+#include "app/Screen.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/menu.h"
+#include "engine/sprite.h"
+#include "host/host.h"
+
+namespace {
+
+constexpr int kGateZ = 20000;  // above the settings panels (1000) and every cover
+constexpr const char* kCover = "black_bg_Duskfell.png";
+constexpr const char* kPanel = "popup_Duskfell.png";
+constexpr const char* kClose = "PopUp_Close_Duskfell.png";
+constexpr const char* kApple = "Gate_Apple_Duskfell.png";
+constexpr const char* kPlus = "Gate_Plus_Duskfell.png";
+constexpr const char* kDigit = "Gate_Digit_%d_Duskfell.png";
+constexpr float kAppleStep = 62;
+constexpr float kDigitStep = 76;
+
+std::atomic<bool> gRequired{false};
+ParentalGate* gCurrent = nullptr;
+
+std::minstd_rand& numbers() {
+    static std::minstd_rand r(20241224);
+    return r;
+}
+
+}  // namespace
+
+bool ParentalGate::required() {
+    return gRequired.load();
+}
+
+void ParentalGate::setRequired(bool required) {
+    gRequired = required;
+}
+
+void ParentalGate::readFromHost() {
+    bool asked = false;
+    if (Host* host = Host::current()) {
+        if (auto method = host->findStaticMethod(AdmobHelper::kHostActivityClass,
+                                                 "isParentalGateRequired", "()Z"))
+            asked = method->callBool();
+    }
+    setRequired(asked);
+    if (asked) engine::EventLog::write("gate", "required by the host");
+}
+
+void ParentalGate::Guard(std::function<void()> action, bool always) {
+    if (!action) return;
+    if (!always && !required()) {
+        action();
+        return;
+    }
+    engine::Scene* scene = engine::Director::instance().getRunningScene();
+    if (!scene || gCurrent) return;  // one gate at a time; a second ask is the same tap again
+    std::uniform_int_distribution<int> pick(1, 4);
+    int a = pick(numbers()), b = pick(numbers());
+    auto* gate = engine::makeRef<ParentalGate>(a, b, std::move(action));
+    if (gate) scene->addChild(gate, kGateZ);
+}
+
+ParentalGate* ParentalGate::current() {
+    return gCurrent;
+}
+
+ParentalGate::ParentalGate(int a, int b, std::function<void()> action)
+    : a_(a), b_(b), action_(std::move(action)) {}
+
+ParentalGate::~ParentalGate() {
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+bool ParentalGate::init() {
+    if (!engine::Layer::init()) return false;
+    gCurrent = this;
+    WindowFactors win = WindowFactors::current();
+    const float cx = win.size.width / 2, cy = win.size.height / 2;
+
+    // The cover's centre on the lower-left corner at twice its size: it takes every tap.
+    auto* cover = engine::MenuItemImage::create(kCover, kCover, [](engine::Node*) {});
+    cover->setScale(2 * win.mean());
+    cover->setOpacity(170);
+    auto* coverMenu = engine::Menu::create({cover});
+    coverMenu->setPosition(0, 0);
+    addChild(coverMenu, 0);
+
+    auto* panel = engine::Sprite::create(kPanel);
+    panel->setScale(0.8f * win.mean());
+    panel->setPosition(cx, cy);
+    addChild(panel, 1);
+
+    // "a apples + b apples": the apples in two groups with a plus between them.
+    const float row = cy + 90;
+    float groupA = kAppleStep * float(a_ - 1), groupB = kAppleStep * float(b_ - 1);
+    float width = groupA + groupB + 2 * kAppleStep + 60;
+    float x = cx - width / 2 + kAppleStep / 2;
+    for (int i = 0; i < a_; ++i, x += kAppleStep) {
+        auto* apple = engine::Sprite::create(kApple);
+        apple->setPosition(x, row);
+        addChild(apple, 2);
+    }
+    auto* plus = engine::Sprite::create(kPlus);
+    plus->setPosition(x - kAppleStep / 2 + 30, row);
+    addChild(plus, 2);
+    x += 60;
+    for (int i = 0; i < b_; ++i, x += kAppleStep) {
+        auto* apple = engine::Sprite::create(kApple);
+        apple->setPosition(x, row);
+        addChild(apple, 2);
+    }
+
+    // The digits 1..9 in a row below.
+    for (int d = 1; d <= 9; ++d) {
+        std::string picture = PictureName(kDigit, d);
+        auto* item =
+            engine::MenuItemImage::create(picture, picture, [this, d](engine::Node*) { digit(d); });
+        item->setTag(d);
+        auto* menu = engine::Menu::create({item});
+        menu->setPosition(cx + kDigitStep * float(d - 5), cy - 110);
+        addChild(menu, 2);
+    }
+
+    auto* closeItem =
+        engine::MenuItemImage::create(kClose, kClose, [this](engine::Node*) { close("closed"); });
+    auto* closeMenu = engine::Menu::create({closeItem});
+    closeMenu->setPosition(cx + 250 * win.mean(), cy + 240 * win.mean());
+    addChild(closeMenu, 3);
+
+    engine::EventLog::write("gate", "shown " + std::to_string(a_) + "+" + std::to_string(b_));
+    return true;
+}
+
+void ParentalGate::answer(bool right) {
+    digit(right ? a_ + b_ : (a_ + b_) % 9 + 1);
+}
+
+void ParentalGate::digit(int value) {
+    engine::AudioEngine::shared().playEffect("tap_sound_Duskfell.mp3");
+    if (value != a_ + b_) return close("failed");
+    std::function<void()> action = std::move(action_);
+    close("passed");
+    if (action) action();
+}
+
+void ParentalGate::close(const char* how) {
+    engine::EventLog::write("gate", how);
+    if (gCurrent == this) gCurrent = nullptr;
+    action_ = nullptr;
+    removeFromParent();
+}

@@ -1,0 +1,188 @@
+#include "scenes/menus/AlbumScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "app/ParentalGate.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "scenes/menus/Mainscreen.h"
+
+namespace {
+
+constexpr const char* kBackground = "Album_Bg_Duskfell.jpg";
+constexpr const char* kFrame = "Album_Frame_Duskfell.png";
+constexpr const char* kEmpty = "Album_Empty_Duskfell.png";
+constexpr const char* kDelete = "Album_Delete_Duskfell.png";
+constexpr const char* kCover = "black_bg_Duskfell.png";
+constexpr const char* kHome = "Home_Button.png";
+constexpr const char* kHomePressed = "Home_Button.png.png";
+constexpr const char* kTapSound = "tap_sound_Duskfell.mp3";
+
+// The grid: three columns of 280 x 216 frames, their photos 256 x 192 inside.
+constexpr float kCellW = 300, kCellH = 236;
+constexpr float kGridLeft = 212, kGridTopY = 560;  // centre of the first cell
+constexpr float kThumbW = 256, kThumbH = 192;
+constexpr float kViewBottom = 40;  // the lowest point a row may scroll up from
+constexpr float kLargeW = 720, kLargeH = 540;
+constexpr float kTapSlop = 12;  // a touch that moves further is a drag, not a tap
+
+}  // namespace
+
+bool AlbumScreen::init() {
+    if (!Layer::init()) return false;
+    win_ = WindowFactors::current();
+    auto* background = engine::Sprite::create(kBackground);
+    background->setScale(win_.sx, win_.sy);
+    background->setPosition(512 * win_.sx, 384 * win_.sy);
+    addChild(background, 0);
+
+    buildGrid();
+
+    AddButtonMenu(
+        this, kHome, [this](engine::Node* s) { Home_clicked(s); }, {70 * win_.sx, 700 * win_.sy},
+        100, kHomePressed);
+    ListenToTouches(this);
+    ListenToKeys(this);
+    StartBackKeyPoller(this, &AlbumScreen::keyBackClicked1);
+    return true;
+}
+
+std::shared_ptr<engine::Texture> AlbumScreen::photoTexture(const Photo& photo) const {
+    std::ifstream in(Album::shared().path(photo.file), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return nullptr;
+    return engine::TextureCache::decode("album:" + photo.file, bytes);
+}
+
+void AlbumScreen::buildGrid() {
+    if (grid_) grid_->removeFromParent();
+    thumbs_.clear();
+    photos_ = Album::shared().photos();
+    std::reverse(photos_.begin(), photos_.end());
+    grid_ = engine::makeRef<engine::Node>();
+    addChild(grid_, 10);
+    if (photos_.empty()) {
+        auto* empty = engine::Sprite::create(kEmpty);
+        empty->setPosition(512 * win_.sx, 384 * win_.sy);
+        grid_->addChild(empty);
+    }
+    for (size_t i = 0; i < photos_.size(); ++i) {
+        float x = kGridLeft + kCellW * float(i % kColumns);
+        float y = kGridTopY - kCellH * float(i / kColumns);
+        auto* frame = engine::Sprite::create(kFrame);
+        frame->setPosition(x * win_.sx, y * win_.sy);
+        grid_->addChild(frame, 0);
+        auto* thumb = engine::Sprite::create(kFrame);
+        if (auto texture = photoTexture(photos_[i])) {
+            thumb->setTexture(texture);
+            engine::Size s = thumb->getContentSize();
+            float k =
+                std::min(kThumbW / std::max(1.0f, s.width), kThumbH / std::max(1.0f, s.height));
+            thumb->setScale(k * win_.sx, k * win_.sy);
+        }
+        thumb->setPosition(x * win_.sx, y * win_.sy);
+        grid_->addChild(thumb, 1);
+        thumbs_.push_back(thumb);
+    }
+    size_t rows = (photos_.size() + kColumns - 1) / kColumns;
+    gridTop_ = 0;
+    float lowest = kGridTopY - kCellH * float(rows > 0 ? rows - 1 : 0) - kCellH / 2;
+    gridBottom_ = std::max(0.0f, kViewBottom - lowest) * win_.sy;
+}
+
+bool AlbumScreen::onTouchBegan(engine::Touch* touch, engine::Event*) {
+    touchStart_ = CompensateViewScale(touch->getLocation());
+    gridStartY_ = grid_ ? grid_->getPositionY() : 0;
+    dragged_ = false;
+    return true;
+}
+
+void AlbumScreen::onTouchMoved(engine::Touch* touch, engine::Event*) {
+    if (large_ || !grid_) return;
+    engine::Vec2 p = CompensateViewScale(touch->getLocation());
+    if (std::fabs(p.y - touchStart_.y) > kTapSlop) dragged_ = true;
+    if (dragged_)
+        grid_->setPosition(0, std::clamp(gridStartY_ + p.y - touchStart_.y, gridTop_, gridBottom_));
+}
+
+void AlbumScreen::onTouchEnded(engine::Touch* touch, engine::Event*) {
+    if (large_ || dragged_ || !grid_) return;
+    engine::Vec2 p = CompensateViewScale(touch->getLocation());
+    engine::Vec2 local = grid_->convertToNodeSpace(p);
+    for (size_t i = 0; i < thumbs_.size(); ++i) {
+        if (thumbs_[i]->getBoundingBox().containsPoint(local)) {
+            showLarge(i);
+            return;
+        }
+    }
+}
+
+void AlbumScreen::showLarge(size_t index) {
+    if (index >= photos_.size()) return;
+    closeLarge();
+    engine::AudioEngine::shared().playEffect(kTapSound);
+    largeIndex_ = index;
+    engine::EventLog::write("album", "shows " + photos_[index].file);
+    large_ = engine::makeRef<engine::Node>();
+    addChild(large_, 200);
+    // A tap anywhere around the photo closes it; the cover takes every tap under the photo.
+    auto* cover =
+        engine::MenuItemImage::create(kCover, kCover, [this](engine::Node*) { closeLarge(); });
+    cover->setScale(2 * win_.mean());
+    cover->setOpacity(170);
+    auto* coverMenu = engine::Menu::create({cover});
+    coverMenu->setPosition(0, 0);
+    large_->addChild(coverMenu, 0);
+    auto* photo = engine::Sprite::create(kFrame);
+    if (auto texture = photoTexture(photos_[index])) {
+        photo->setTexture(texture);
+        engine::Size s = photo->getContentSize();
+        float k = std::min(kLargeW / std::max(1.0f, s.width), kLargeH / std::max(1.0f, s.height));
+        photo->setScale(k * win_.sx, k * win_.sy);
+    }
+    photo->setPosition(512 * win_.sx, 400 * win_.sy);
+    large_->addChild(photo, 1);
+    AddButtonMenu(
+        large_, kDelete, [this](engine::Node* s) { Delete_clicked(s); },
+        {512 * win_.sx, 70 * win_.sy}, 2);
+}
+
+void AlbumScreen::closeLarge() {
+    if (!large_) return;
+    large_->removeFromParent();
+    large_ = nullptr;
+}
+
+void AlbumScreen::Delete_clicked(engine::Node*) {
+    engine::AudioEngine::shared().playEffect(kTapSound);
+    std::string file = largeIndex_ < photos_.size() ? photos_[largeIndex_].file : std::string();
+    // Deleting always asks a grown-up, whatever the host says about the gate.
+    ParentalGate::Guard(
+        [this, file] {
+            if (!Album::shared().remove(file)) return;
+            engine::EventLog::write("photo", "deleted " + file);
+            closeLarge();
+            buildGrid();
+        },
+        true);
+}
+
+void AlbumScreen::Home_clicked(engine::Node*) {
+    engine::AudioEngine::shared().playEffect(kTapSound);
+    engine::Director::instance().replaceScene(Mainscreen::createScene(),
+                                              engine::TransitionKind::Fade, 0.3f);
+}
+
+void AlbumScreen::keyBackClicked1(float) {
+    if (!Is_keyBackClicked) return;
+    Is_keyBackClicked = false;
+    if (ParentalGate::current()) return;  // the gate takes the taps; back waits for it
+    if (large_) {
+        closeLarge();
+        return;
+    }
+    Home_clicked(nullptr);
+}
