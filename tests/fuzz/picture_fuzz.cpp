@@ -1,0 +1,60 @@
+// The picture loader as the texture cache uses it, on arbitrary bytes: the header is read
+// when a picture is first asked for, the pixels when it is first drawn; and the in-memory
+// decoder that particle definitions use. A picture that cannot be used is a placeholder.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/texture.h"
+
+namespace {
+
+const std::string& folder() {
+    static const std::string path = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "duskfell-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        std::atexit([] { std::filesystem::remove_all(folder()); });
+        return pattern;
+    }();
+    return path;
+}
+
+void check(const engine::Texture& t) {
+    const auto& pixels = t.pixels();
+    if (t.width() <= 0 || t.height() <= 0 ||
+        pixels.size() != size_t(t.width()) * size_t(t.height()))
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool setUp = [] {
+        engine::EventLog::setSink([](const std::string&) {});
+        engine::Files::setSearchPaths({folder()});
+        return true;
+    }();
+    (void)setUp;
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    // The cache tells pictures by file name, not by content: a PNG named .jpg loads too.
+    for (const char* name : {"fuzz.png", "fuzz.jpg"}) {
+        {
+            std::ofstream out(folder() + "/" + name, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        auto texture = engine::TextureCache::instance().get(name);
+        if (!texture) std::abort();
+        check(*texture);
+        engine::TextureCache::instance().clear();
+    }
+    if (auto decoded = engine::TextureCache::decode("fuzz:embedded", bytes)) check(*decoded);
+    return 0;
+}
