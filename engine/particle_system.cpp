@@ -111,6 +111,10 @@ bool ParticleConfig::parse(const std::string& xml, const std::string& name, Part
         float v = it->second.text().as_float(fallback);
         return std::isfinite(v) ? v : fallback;
     };
+    // A whole number from the list, clamped before it is converted: the list may say 1e38.
+    auto whole = [&](const char* key, float fallback, int lowest, int highest) {
+        return int(std::clamp(num(key, fallback), float(lowest), float(highest)));
+    };
     auto str = [&](const char* key) -> std::string {
         auto it = values.find(key);
         return it == values.end() ? std::string() : std::string(it->second.text().as_string());
@@ -121,11 +125,12 @@ bool ParticleConfig::parse(const std::string& xml, const std::string& name, Part
     };
 
     ParticleConfig c;
-    c.maxParticles = std::clamp(int(num("maxParticles")), 0, 100000);
+    constexpr int kMostGLEnum = 0xffff;
+    c.maxParticles = whole("maxParticles", 0, 0, 100000);
     c.duration = num("duration", -1);
-    c.blend = {blendFactorFromGL(int(num("blendFuncSource", 0x0302))),
-               blendFactorFromGL(int(num("blendFuncDestination", 1)))};
-    c.emitterType = int(num("emitterType"));
+    c.blend = {blendFactorFromGL(whole("blendFuncSource", 0x0302, 0, kMostGLEnum)),
+               blendFactorFromGL(whole("blendFuncDestination", 1, 0, kMostGLEnum))};
+    c.emitterType = whole("emitterType", 0, 0, 100);  // 1 is radius mode, others gravity
     c.angle = num("angle");
     c.angleVariance = num("angleVariance");
     c.lifespan = std::max(0.0f, num("particleLifespan"));

@@ -31,6 +31,10 @@ struct Affine {
                 b * in.c + d * in.d, a * in.tx + c * in.ty + tx, b * in.tx + d * in.ty + ty};
     }
     double det() const { return a * d - b * c; }
+    bool finite() const {
+        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
+               std::isfinite(tx) && std::isfinite(ty);
+    }
     Affine inverted() const {
         double id = 1.0 / det();
         return {d * id, -b * id, -c * id, a * id, (c * ty - d * tx) * id, (b * tx - a * ty) * id};
@@ -42,6 +46,14 @@ struct Affine {
 };
 
 constexpr double kEps = 1e-6;
+// Pixels beyond this from the frame's origin are never on it.
+constexpr double kFarAway = 1 << 24;
+
+// A place that is not a number, or further off than any frame reaches, shows nothing (and
+// its pixel coordinates would not fit an int).
+bool placeable(const Affine& D) {
+    return D.finite() && std::fabs(D.tx) <= kFarAway && std::fabs(D.ty) <= kFarAway;
+}
 
 bool near(double v, double target) {
     return std::fabs(v - target) < kEps;
@@ -614,7 +626,7 @@ bool PixmanRenderer::coversFrame(const Draw& d) const {
     if (!sourcePart(*d.texture, d.style.source, sx0, sy0, sx1, sy1)) return false;
     int pw = sx1 - sx0, ph = sy1 - sy0;
     Affine D = placement(toPixels() * d.world, d.size, d.style, pw, ph);
-    if (!near(D.b, 0) || !near(D.c, 0)) return false;
+    if (!placeable(D) || !near(D.b, 0) || !near(D.c, 0)) return false;
     bool covers;
     if (isPlainCopy(D)) {
         int dx = int(std::floor(D.tx + 0.5)), dy = int(std::floor(D.ty + 0.5));
@@ -642,7 +654,7 @@ void PixmanRenderer::drawPicture(const Draw& d) {
     if (!sourcePart(texture, style.source, sx0, sy0, sx1, sy1)) return;
     int iw = sx1 - sx0, ih = sy1 - sy0;
     Affine D = placement(toPixels() * d.world, d.size, d.style, iw, ih);
-    if (std::fabs(D.det()) < 1e-9) return;
+    if (!placeable(D) || std::fabs(D.det()) < 1e-9) return;
 
     // Nothing of it inside the frame or the clip: not drawn, not even decoded.
     ClipRect area = clipRect(d.clip);

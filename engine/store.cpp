@@ -253,9 +253,11 @@ public:
             if (rc != SQLITE_ROW) return fail(rc, reason);
             out.tables = sqlite3_column_int(count.get(), 0);
         }
-        if (out.tables == 0) return OpenResult::Ok;
-        OpenResult checked = checkSchema(reason);
-        if (checked != OpenResult::Ok) return checked;
+        // A file with no tables yet is checked too: its first write would build on whatever
+        // its header says (a free-page list pointing anywhere).
+        OpenResult checked = out.tables == 0 ? OpenResult::Ok : checkSchema(reason);
+        if (checked == OpenResult::Ok) checked = checkIntegrity(reason);
+        if (checked != OpenResult::Ok || out.tables == 0) return checked;
         return readRows(out, reason);
     }
 
@@ -295,10 +297,15 @@ private:
         if (rc != SQLITE_DONE) return fail(rc, reason);
         std::map<std::string, int> expected{{"key", 1}, {"type", 0}, {"value", 0}};
         if (columns != expected) return rejected("it does not hold the store's table", reason);
+        return OpenResult::Ok;
+    }
 
-        Statement check(db_, "PRAGMA quick_check");
+    OpenResult checkIntegrity(std::string& reason) {
+        // The whole check, indexes against their table too: a store is small, and an index that
+        // disagrees with its table would let the same key be written twice.
+        Statement check(db_, "PRAGMA integrity_check(5)");
         if (!check.ok()) return fail(check.prepareCode(), reason);
-        rc = sqlite3_step(check.get());
+        int rc = sqlite3_step(check.get());
         if (rc != SQLITE_ROW) return fail(rc, reason);
         const unsigned char* verdict = sqlite3_column_text(check.get(), 0);
         std::string text = verdict ? reinterpret_cast<const char*>(verdict) : "";

@@ -18,6 +18,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <thread>
 
 #include "engine/files.h"
@@ -81,9 +84,70 @@ std::vector<uint32_t> toPremultipliedArgb(const unsigned char* rgba, int w, int 
 }
 
 // Decodes the job's file; the size must still be the one its header gave.
+// stb_image 2.27 (the one Debian ships) writes past a Huffman table when a JPEG's DHT
+// segment declares more than 256 codes, and a file from outside may. Such a file is refused
+// before stb_image reads it. The segments are walked as stb_image walks them (bytes past the
+// end read as 0), but more readily: a segment it would never reach is checked too.
+bool jpegTablesFit(const unsigned char* p, size_t n) {
+    if (n < 2 || p[0] != 0xff || p[1] != 0xd8) return true;  // not a JPEG
+    auto at = [&](size_t i) -> unsigned { return i < n ? p[i] : 0; };
+    for (size_t i = 2; i + 1 < n;) {
+        unsigned marker = p[i + 1];
+        if (p[i] != 0xff || marker == 0xff) {
+            ++i;  // coded data between markers, or fill
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 ||
+            (marker >= 0xd0 && marker <= 0xd7)) {
+            i += 2;  // a coded 0xff, or a marker without a length
+            continue;
+        }
+        if (marker == 0xd9) return true;
+        size_t length = (at(i + 2) << 8) | at(i + 3);
+        if (marker == 0xc4) {
+            long left = long(length) - 2;
+            size_t j = i + 4;
+            while (left > 0) {
+                unsigned codes = 0;
+                for (size_t k = 1; k <= 16; ++k) codes += at(j + k);
+                if (codes > 256) return false;
+                j += 17 + codes;
+                left -= long(17 + codes);
+            }
+            if (left != 0) return true;  // stb_image stops reading at a segment this wrong
+        }
+        i += 2 + length;
+    }
+    return true;
+}
+
+// A header may claim any size; a picture larger than this is not one of the game's, and its
+// pixels would take more memory than a phone gives.
+bool sizeFits(int w, int h) {
+    constexpr int kLongestSide = 8192;
+    constexpr int64_t kMostPixels = 4096 * 4096;
+    return w > 0 && h > 0 && w <= kLongestSide && h <= kLongestSide &&
+           int64_t(w) * int64_t(h) <= kMostPixels;
+}
+
+// The same for a file, read only when it is a JPEG.
+bool jpegFileFits(const std::string& path) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        char head[2] = {};
+        if (!in.read(head, 2) || uint8_t(head[0]) != 0xff || uint8_t(head[1]) != 0xd8) return true;
+        bytes.assign(head, 2);
+        bytes.append(std::istreambuf_iterator<char>(in), {});
+    }
+    return jpegTablesFit(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 void runDecode(DecodeJob& job) {
     int w = 0, h = 0, n = 0;
-    unsigned char* data = job.path.empty() ? nullptr : stbi_load(job.path.c_str(), &w, &h, &n, 4);
+    unsigned char* data = job.path.empty() || !jpegFileFits(job.path)
+                              ? nullptr
+                              : stbi_load(job.path.c_str(), &w, &h, &n, 4);
     if (data && w == job.width && h == job.height) {
         job.pixels = toPremultipliedArgb(data, w, h, job.opaque);
         job.ok = true;
@@ -330,7 +394,8 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     t->name_ = name;
     t->path_ = Files::resolve(name);
     int w = 0, h = 0, n = 0;
-    if (t->path_.empty() || !stbi_info(t->path_.c_str(), &w, &h, &n) || w <= 0 || h <= 0) {
+    if (t->path_.empty() || !jpegFileFits(t->path_) || !stbi_info(t->path_.c_str(), &w, &h, &n) ||
+        !sizeFits(w, h)) {
         EventLog::warn("picture " + name + " cannot be loaded; showing a placeholder");
         t->placeholder_ = true;
         t->width_ = t->height_ = Texture::kPlaceholderSize;
@@ -354,8 +419,11 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
 
 std::shared_ptr<Texture> TextureCache::decode(const std::string& name, const std::string& bytes) {
     int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load_from_memory(
-        reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()), &w, &h, &n, 4);
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() > size_t(std::numeric_limits<int>::max()) || !jpegTablesFit(p, bytes.size()) ||
+        !stbi_info_from_memory(p, int(bytes.size()), &w, &h, &n) || !sizeFits(w, h))
+        return nullptr;
+    unsigned char* data = stbi_load_from_memory(p, int(bytes.size()), &w, &h, &n, 4);
     if (!data) return nullptr;
     bool opaque = false;
     auto t = Texture::fromPixels(name, w, h, toPremultipliedArgb(data, w, h, opaque));

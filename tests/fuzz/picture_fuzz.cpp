@@ -16,15 +16,20 @@
 
 namespace {
 
+// Made once and left for the process's life: exit handlers run in no order we control.
 const std::string& folder() {
-    static const std::string path = [] {
+    static const std::string* path = [] {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "duskfell-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return pattern;
+        auto* made = new std::string(pattern);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder(), ec);
+        });
+        return made;
     }();
-    return path;
+    return *path;
 }
 
 void check(const engine::Texture& t) {

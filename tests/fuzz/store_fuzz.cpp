@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,13 @@ size_t journalStart(const std::string& bytes) {
     return bytes.size();
 }
 
+// Says which promise broke, with what the second open said, and stops as a crash.
+[[noreturn]] void broken(const char* promise) {
+    std::fprintf(stderr, "store fuzz: %s; the warnings of both opens:\n", promise);
+    for (const std::string& line : warnings()) std::fprintf(stderr, "  %s\n", line.c_str());
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string pattern = (fs::temp_directory_path() / "duskfell-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     std::string path = pattern + "/store.sqlite";
+    warnings().clear();
     std::string bytes(reinterpret_cast<const char*>(data), size);
     size_t split = journalStart(bytes);
     write(path, bytes.substr(0, split));
@@ -65,20 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store->flush();
         kept = store->entries();
     }
-    warnings().clear();
+    size_t firstOpen = warnings().size();
     {
         auto store = engine::KeyValueStore::open(path);
-        if (!warnings().empty() || !store->persistent()) std::abort();
+        if (warnings().size() != firstOpen) broken("the second open warned");
+        if (!store->persistent()) broken("the second open is not on the file");
         auto again = store->entries();
-        if (again.size() != kept.size()) std::abort();
+        if (again.size() != kept.size()) broken("the second open holds other keys");
         for (size_t i = 0; i < kept.size(); ++i) {
             if (again[i].key != kept[i].key || again[i].type != kept[i].type ||
                 again[i].value != kept[i].value)
-                std::abort();
+                broken("the second open holds other values");
         }
         if (!store->getBool("Girl_DressUp_Item_lock[1][2]") ||
             store->getInteger("PuzzleView_NO") != 2)
-            std::abort();
+            broken("the game's writes are lost");
     }
     std::error_code ec;
     fs::remove_all(pattern, ec);
