@@ -28,12 +28,12 @@ targets=("$@")
 
 build=build/fuzz
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${DUSKFELL_BUILD_JOBS:-$(nproc)}"
+cmake --build --preset fuzz -j "${JOBS:-$(nproc)}"
 
 # The seeds need the asset pack and the game; the dev build has both (scripts/test.sh made it).
 if [ ! -x build/dev/desktop/duskfell ] || [ ! -d build/dev/assets ]; then
     cmake --preset dev >/dev/null
-    cmake --build --preset dev -j "${DUSKFELL_BUILD_JOBS:-$(nproc)}" --target duskfell assets
+    cmake --build --preset dev -j "${JOBS:-$(nproc)}" --target duskfell assets
 fi
 pack=build/dev/assets
 game=build/dev/desktop/duskfell

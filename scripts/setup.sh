@@ -16,12 +16,14 @@ packages=(
   librsvg2-dev libcairo2-dev fonts-comfortaa fonts-noto-cjk openssl espeak-ng libmpg123-dev
 )
 # The tests besides: the test libraries, the format check, the phone bridge's JVM, the
-# render tests' font, a virtual display for the window's smoke test, and the browser build.
+# render tests' font, a virtual display for the window's smoke test, the browser build, and
+# clang with libFuzzer for the fuzz targets.
 test_packages=(
   clang-format git libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless fonts-dejavu-core
   xvfb xauth xdotool
   emscripten meson tcl python3 chromium
+  clang libclang-rt-14-dev
 )
 [ "$mode" = test ] && packages+=("${test_packages[@]}")
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything and runs the whole test suite: the debug build, the same suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the cross-thread tests under ThreadSanitizer;
+# AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets for a short while, and the
+# cross-thread tests under ThreadSanitizer;
 # then the game as a packager builds and installs it. JOBS=N runs N jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,9 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset asan -j "$jobs"
+
+# The fuzz targets (clang, libFuzzer), each a short while on seeds from the repository's files.
+bash scripts/fuzz.sh -t 45
 
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target test_threads test_store
