@@ -63,7 +63,13 @@ smallest() {  # PATTERN COUNT: the COUNT smallest files of the pack named PATTER
     find "$pack" -maxdepth 1 -name "$1" -printf '%s %p\n' | sort -n | awk -v n="$2" 'NR <= n { print $2 }'
 }
 smallest '*.png' 40 | xargs -r cp -t "$seeds/picture/"
-smallest '*.jpg' 4 | xargs -r cp -t "$seeds/picture/"
+smallest '*.jpg' 1 | xargs -r cp -t "$seeds/picture/"
+# Seeds kept in the repository (small JPEGs the pack has none of) and every regression input.
+for kept in tests/fuzz/seeds tests/fuzz/regressions; do
+    for folder in "$kept"/*/; do
+        [ -d "$folder" ] && cp "$folder"* "$seeds/$(basename "$folder")/" 2>/dev/null || true
+    done
+done
 
 # Stores the game wrote: one closed after a played level, one killed with its journal (the
 # fuzz target reads bytes from the first journal header on as the -wal).
@@ -95,6 +101,8 @@ for target in "${targets[@]}"; do
     status=0
     args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
           -dict="tests/fuzz/$target.dict" -artifact_prefix="$findings/")
+    # Pictures past this length decode for long and find nothing a shorter one would not.
+    [ "$target" = picture ] && args+=(-max_len=24576)
     ((workers > 1)) && args+=(-fork="$workers" -ignore_crashes=0)
     "$build/tests/fuzz/fuzz_$target" "${args[@]}" "$corpus" "$seeds/$target" >"$log" 2>&1 ||
         status=$?

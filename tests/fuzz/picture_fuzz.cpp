@@ -49,17 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)setUp;
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    // The cache tells pictures by file name, not by content: a PNG named .jpg loads too.
-    for (const char* name : {"fuzz.png", "fuzz.jpg"}) {
-        {
-            std::ofstream out(folder() + "/" + name, std::ios::binary | std::ios::trunc);
-            out << bytes;
-        }
-        auto texture = engine::TextureCache::instance().get(name);
-        if (!texture) std::abort();
-        check(*texture);
-        engine::TextureCache::instance().clear();
+    // The cache goes by the bytes, not by the name's extension.
+    {
+        std::ofstream out(folder() + "/fuzz.png", std::ios::binary | std::ios::trunc);
+        out << bytes;
     }
+    auto texture = engine::TextureCache::instance().get("fuzz.png");
+    if (!texture) std::abort();
+    check(*texture);
+    engine::TextureCache::instance().clear();
     if (auto decoded = engine::TextureCache::decode("fuzz:embedded", bytes)) check(*decoded);
     return 0;
 }
