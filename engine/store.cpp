@@ -805,8 +805,6 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path, bool
     };
     std::string stray = Impl::setAsideStrayJournal(path);
     if (!stray.empty()) notes.push_back(stray);
-    bool wasEmpty = fs::is_regular_file(fs::symlink_status(path)) && sizeOf(path) == 0 &&
-                    sizeOf(path + "-wal") == 0;
 
     Loaded loaded;
     std::string reason;
@@ -814,7 +812,6 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path, bool
     if (result == OpenResult::Ok) {
         size_t kept = loaded.good.size();
         impl.adopt(std::move(loaded.good));
-        if (wasEmpty) notes.push_back("store: " + path + " was empty; started from defaults");
         warn(loaded.badRows.empty()
                  ? ""
                  : "store: " + path + ": " + badRowsText(loaded) + ", kept " + keysText(kept));

@@ -357,12 +357,13 @@ std::vector<Damage> damages() {
              return Keys{};
          },
          "is unreadable", Kept::None},
+        // What a first start killed before its first write leaves: the empty store it is.
         {"zero length",
          [](const std::string& p) {
              writeFile(p, "");
              return Keys{};
          },
-         "was empty", Kept::None},
+         nullptr, Kept::None},
         {"a folder in its place",
          [](const std::string& p) {
              fs::create_directories(p);
