@@ -27,8 +27,8 @@ constexpr const char* kClose = "PopUp_Close_Duskfell.png";
 constexpr const char* kApple = "Gate_Apple_Duskfell.png";
 constexpr const char* kPlus = "Gate_Plus_Duskfell.png";
 constexpr const char* kDigit = "Gate_Digit_%d_Duskfell.png";
-constexpr float kAppleStep = 62;
-constexpr float kDigitStep = 76;
+constexpr float kAppleStep = 58;
+constexpr float kDigitStep = 84;  // 68-point keys, 16 apart
 
 std::atomic<bool> gRequired{false};
 ParentalGate* gCurrent = nullptr;
@@ -104,7 +104,7 @@ bool ParentalGate::init() {
     addChild(panel, 1);
 
     // "a apples + b apples": the apples in two groups with a plus between them.
-    const float row = cy + 90;
+    const float row = cy + 150;
     float groupA = kAppleStep * float(a_ - 1), groupB = kAppleStep * float(b_ - 1);
     float width = groupA + groupB + 2 * kAppleStep + 60;
     float x = cx - width / 2 + kAppleStep / 2;
@@ -123,14 +123,15 @@ bool ParentalGate::init() {
         addChild(apple, 2);
     }
 
-    // The digits 1..9 in a row below.
+    // The digits 1..9 below, as on a phone's keypad.
     for (int d = 1; d <= 9; ++d) {
         std::string picture = PictureName(kDigit, d);
         auto* item =
             engine::MenuItemImage::create(picture, picture, [this, d](engine::Node*) { digit(d); });
         item->setTag(d);
         auto* menu = engine::Menu::create({item});
-        menu->setPosition(cx + kDigitStep * float(d - 5), cy - 110);
+        menu->setPosition(cx + kDigitStep * float((d - 1) % 3 - 1),
+                          cy - 20 - kDigitStep * float((d - 1) / 3));
         addChild(menu, 2);
     }
 

@@ -77,6 +77,40 @@ screenshot $work/00-5-settings-panel.png
 QA
 "$exe" --headless --fresh --store "$work/menus.sqlite" --script "$work/menus.qa" \
   --log "$work/menus.log" || { cat "$work/menus.log"; exit 1; }
+
+# The photo album: the camera button in the girl's dress-up, the album with the photo, the
+# photo shown large, and the parents' gate its delete button asks for.
+{
+  sed -n '1,/^expect scene Girl_DressUp/p' tests/qa/photo_album.qa
+  cat <<QA
+wait 1
+tap-node Girl_DressUp_Button_1_Duskfell.png
+wait 0.6
+tap-node Girl_DressUp_Panel_Item_1_3_Duskfell.png
+wait 1
+screenshot $work/00-6-camera-button.png
+tap-node Camera_Button_Duskfell.png
+frames 3
+screenshot $work/00-7-camera-flash.png
+wait 1
+native KeybackCalled
+wait 1
+tap-node Home_Button.png
+wait 1
+tap-node Album_Button_Duskfell.png
+wait 1.5
+screenshot $work/00-8-album.png
+tap 212 560
+wait 0.5
+screenshot $work/00-9-album-photo.png
+tap-node Album_Delete_Duskfell.png
+wait 0.5
+screenshot $work/00-9-parents-gate.png
+QA
+} >"$work/album.qa"
+mkdir -p "$work/album"
+"$exe" --headless --fresh --store "$work/album/store.sqlite" --script "$work/album.qa" \
+  --log "$work/album.log" || { cat "$work/album.log"; exit 1; }
 wait
 for log in "$work"/level_*.log; do
   grep -q "expect failed\|warn" "$log" && { echo "gallery: $(basename "$log"):"; grep "expect failed\|warn" "$log" | head -5; }
