@@ -9,6 +9,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "engine/log.h"
 #include "engine/png.h"
 
@@ -113,7 +115,9 @@ std::string Album::add(const uint32_t* pixels, int width, int height, const std:
     std::string name = std::string(kPrefix) + stamp + "-" + safe + ".png";
     std::string bytes = engine::EncodePng(pixels, width, height, true);
     fs::path target = fs::path(folder_) / name;
-    fs::path temp = fs::path(folder_) / (std::string(kTempPrefix) + stamp + ".tmp");
+    // The process's own temporary name: a second game on the same album never shares it.
+    fs::path temp = fs::path(folder_) /
+                    (std::string(kTempPrefix) + stamp + "-" + std::to_string(getpid()) + ".tmp");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

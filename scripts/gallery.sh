@@ -49,9 +49,45 @@ instrument() {  # script name
 for script in tests/qa/level_*.qa; do
   name=$(basename "$script" .qa)
   instrument "$script" "$name" >"$work/$name.qa"
-  "$exe" --headless --fresh --store "$work/$name.sqlite" --script "$work/$name.qa" \
+  mkdir -p "$work/$name"
+  "$exe" --headless --fresh --store "$work/$name/store.sqlite" --script "$work/$name.qa" \
     --log "$work/$name.log" &
   while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
+done
+
+# Every decoration after a few changes (items of the first categories that are free), beside
+# its start, half-way and end shots.
+changes() {  # level script, prefix
+  local script=$1 prefix=$2 c i x y
+  sed -n '1,/^wait 8/p' "$script"
+  echo "wait 0.5"
+  case "$prefix" in
+    Girl_HandNail_Decoration)  # an item, then the nail it goes on
+      while read -r c i x y; do
+        printf 'tap-node %s_Button_%s_Duskfell.png\nwait 0.6\n' "$prefix" "$c"
+        printf 'tap-node %s_Panel_Item_%s_%s_Duskfell.png\nwait 0.4\n' "$prefix" "$c" "$i"
+        printf 'tap %s %s\nwait 0.6\n' "$x" "$y"
+      done <<<$'1 1 281 511\n1 3 327 658\n2 5 399 733\n2 1 505 727\n3 3 618 537' ;;
+    Room_Decoration)  # every tap of a category shows its next picture
+      for i in 1 2 3 4 5; do printf 'tap-node %s_Panel_Item_1_%s_Duskfell.png\nwait 0.6\n' "$prefix" "$i"; done ;;
+    *)
+      while read -r c i; do
+        printf 'tap-node %s_Button_%s_Duskfell.png\nwait 0.6\n' "$prefix" "$c"
+        printf 'tap-node %s_Panel_Item_%s_%s_Duskfell.png\nwait 1\n' "$prefix" "$c" "$i"
+      done <<<$'1 3\n2 1\n3 5\n4 1' ;;
+  esac
+}
+for entry in "06_nail_decoration Girl_HandNail_Decoration" "09_make_up Girl_MakeUp" \
+             "11_shoes Shoes_Decoration" "12_purse Girl_Purse_Decoration" \
+             "13_girl_dress_up Girl_DressUp" "15_room_decoration Room_Decoration" \
+             "17_boy_face_dress_up Boy_Face_DressUp" "18_boy_dress_up Boy_DressUp"; do
+  set -- $entry
+  { changes "tests/qa/level_$1.qa" "$2"; echo "wait 1"; echo "screenshot $work/level_$1-2b-changes.png"; } \
+    >"$work/changes_$1.qa"
+  mkdir -p "$work/changes_$1"
+  "$exe" --headless --fresh --store "$work/changes_$1/store.sqlite" --script "$work/changes_$1.qa" \
+    --log "$work/changes_$1.log" >/dev/null 2>&1 ||
+    { echo "gallery: $2's changes:"; grep "expect failed" "$work/changes_$1.log" | head -2 || true; }
 done
 
 # The menus and popups: main screen, language popup, level screen, a loading screen and an
