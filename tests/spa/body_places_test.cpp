@@ -1,0 +1,185 @@
+// Every place a treatment works on lies on the body drawn under it: each nail, pimple, wound,
+// blemish, checkpoint and tangle of a treatment's tree falls on an opaque pixel of the body
+// picture the game shows there, read from the pack. One row a treatment: its level, its body
+// picture and the groups of places it lays over that body.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/texture.h"
+#include "game/harness.h"
+#include "scenes/Levels.h"
+
+namespace {
+
+using engine::Vec2;
+
+enum class Pick {
+    Shown,      // visible nodes showing the picture
+    Invisible,  // visible nodes at opacity 0 (mask checkpoints)
+    Any,        // visible nodes whatever their opacity (overlays that fade in later)
+};
+
+struct PlaceGroup {
+    const char* what;
+    const char* picture;  // a printf pattern numbered 1..numbered, or one picture for all
+    int numbered;         // 0: `picture` is one file shown by `count` nodes
+    int count;            // nodes expected
+    Vec2 sample;          // the point checked, from the node's position (design points)
+    Pick pick = Pick::Shown;
+};
+
+struct BodyCase {
+    const char* name;
+    int level;
+    const char* body;  // the picture the places lie on
+    std::vector<PlaceGroup> groups;
+};
+
+constexpr const char* kPimple = "Girl_Face_Spa_Char_Pimple_Duskfell.png";
+constexpr const char* kMarker = "fire_Duskfell.png";
+
+// One row a treatment, in level order. The nails of the hand spa reach past the fingertips:
+// their roots lie on the fingers.
+const std::vector<BodyCase>& Cases() {
+    static const std::vector<BodyCase> cases = {
+        {"HandSpa",
+         1,
+         "Girl_HandSpa_Char_Duskfell.png",
+         {
+             {"pimple", kPimple, 0, 5, {0, 0}},
+             {"wound", "Girl_HandSpa_Char_Bandaid_Chiro_%d_Duskfell.png", 2, 2, {0, 0}},
+             {"nail root", "Girl_HandSpa_Dust_Nail_%d_Duskfell.png", 5, 5, {0, -12}},
+         }},
+        {"NailSpa",
+         2,
+         "Girl_HandNail_Spa_hand_Duskfell.png",
+         {
+             {"nail", "Girl_HandNail_Spa_PurpleNail_%d_Duskfell.png", 10, 10, {0, 0}},
+             {"water", "Girl_HandNail_Spa_Hand_Water_%d_Duskfell.png", 2, 2, {0, 0}, Pick::Any},
+             {"cream line",
+              "Girl_HandNail_Spa_use_Hand_Tube_Duskfell.png",
+              0,
+              2,
+              {0, 0},
+              Pick::Any},
+         }},
+        {"FaceSpa",
+         3,
+         "Girl_Face_Spa_char_Duskfell.png",
+         {
+             {"face hair", "Girl_Face_Spa_Char_Face_Hair_%d_Duskfell.png", 5, 5, {0, 0}},
+             {"burn", "Girl_Face_Spa_Char_BurnSkinTool2_Duskfell.png", 0, 2, {0, 0}},
+             {"dead skin", "Girl_Face_Spa_Char_DeadSkin_%d_Duskfell.png", 3, 3, {0, 0}},
+             {"pimple", kPimple, 0, 5, {0, 0}},
+             {"dark spot", "Girl_Face_Spa_Char_BurnSkinTool7_Duskfell.png", 0, 2, {0, 0}},
+             {"blister", "Girl_Face_Spa_char_Fodki_Tool8_Duskfell.png", 0, 5, {0, 0}},
+             {"injury", "Girl_Face_Spa_Char_Injury_Kido_Duskfell.png", 0, 2, {0, 0}},
+             {"hair dust", "Girl_Face_Spa_Char_Hair_Dust_%d_Duskfell.png", 5, 5, {0, 0}},
+             {"checkpoint", kMarker, 0, 90, {0, 0}, Pick::Invisible},
+         }},
+        {"FaceSpaNose",
+         3,
+         "Girl_Face_Spa_Nose_Popup_Duskfell.png",
+         {
+             {"nose germ", "Girl_Face_Spa_Char_Nose_Zombie_%d_Duskfell.png", 5, 5, {0, 0}},
+         }},
+        {"HairSpa",
+         4,
+         "Girl_HairSpa_char_Duskfell.png",
+         {
+             {"tangle", "Girl_HairSpa_Tola_Duskfell.png", 0, 5, {0, 0}},
+         }},
+        {"BoyFaceSpa",
+         16,
+         "Boy_FaceSpa_view_char_Duskfell.png",
+         {
+             {"checkpoint", kMarker, 0, 40, {0, 0}, Pick::Invisible},
+         }},
+    };
+    return cases;
+}
+
+std::string Numbered(const char* pattern, int k) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, pattern, k);
+    return buf;
+}
+
+bool Picked(const engine::Node* n, Pick pick) {
+    if (!n->isVisible()) return false;
+    if (pick == Pick::Any) return true;
+    return pick == Pick::Invisible ? n->getOpacity() == 0 : n->getOpacity() > 0;
+}
+
+// The nodes of a group, in tree order.
+std::vector<engine::Node*> Places(GameHarness& g, const PlaceGroup& grp) {
+    std::vector<std::string> names;
+    if (grp.numbered == 0) names.push_back(grp.picture);
+    for (int k = 1; k <= grp.numbered; ++k) names.push_back(Numbered(grp.picture, k));
+    std::vector<engine::Node*> out;
+    for (const std::string& name : names) {
+        for (engine::Node* n : g.nodes())
+            if (n->picture() == name && Picked(n, grp.pick)) out.push_back(n);
+    }
+    return out;
+}
+
+// The body's alpha (0..255) at a point of its parent's space; -1 outside its picture.
+int AlphaUnder(const engine::Node* body, const engine::Texture& tex, Vec2 inParent) {
+    Vec2 local = body->nodeToParentTransform().inverted().apply(inParent);
+    engine::Size size = body->getContentSize();
+    if (size.width <= 0 || size.height <= 0) return -1;
+    int u = int(local.x / size.width * float(tex.width()));
+    int v = int((size.height - local.y) / size.height * float(tex.height()));
+    if (u < 0 || v < 0 || u >= tex.width() || v >= tex.height()) return -1;
+    return int(tex.pixels()[size_t(v) * size_t(tex.width()) + size_t(u)] >> 24);
+}
+
+// A place's point in the body's parent space: its position there, or through the world when
+// the two hang from different nodes.
+Vec2 InBodySpace(const engine::Node* body, const engine::Node* place, Vec2 sample) {
+    Vec2 p = place->getPosition() + sample;
+    if (place->getParent() == body->getParent()) return p;
+    Vec2 world = place->getParent()->convertToWorldSpace(p);
+    return body->getParent()->convertToNodeSpace(world);
+}
+
+void PrintTo(const BodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BodyPlaces : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(BodyPlaces, EveryPlaceLiesOnTheBodyDrawnUnderIt) {
+    const BodyCase& c = GetParam();
+    GameHarness g;
+    g.director().replaceScene(CreateLevelScene(c.level));
+    g.frames(2);
+
+    std::vector<engine::Node*> bodies;
+    for (engine::Node* n : g.nodes())
+        if (n->picture() == c.body) bodies.push_back(n);
+    ASSERT_EQ(bodies.size(), 1u) << c.body << " is not shown once";
+    const engine::Node* body = bodies.front();
+    auto tex = engine::TextureCache::instance().get(c.body);
+    ASSERT_FALSE(tex->isPlaceholder()) << c.body << " is not in the pack";
+
+    for (const PlaceGroup& grp : c.groups) {
+        std::vector<engine::Node*> places = Places(g, grp);
+        EXPECT_EQ(int(places.size()), grp.count) << grp.what << " (" << grp.picture << ")";
+        for (size_t i = 0; i < places.size(); ++i) {
+            Vec2 p = InBodySpace(body, places[i], grp.sample);
+            EXPECT_GE(AlphaUnder(body, *tex, p), 128) << grp.what << " " << i + 1 << " at (" << p.x
+                                                      << ", " << p.y << ") is off " << c.body;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Treatments, BodyPlaces, ::testing::ValuesIn(Cases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
