@@ -9,7 +9,6 @@
 // Sections: session · frames · exports
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include "engine/director.h"
 #include "engine/render_pixman.h"
 #include "engine/store.h"
+#include "engine/texture.h"
 #include "engine/web/audio_web.h"
 #include "host/desktop_screens.h"
 #include "host/web_host.h"
@@ -49,6 +49,9 @@ constexpr const char* kStorePath = "/persist/store.sqlite";
 // At most this many game steps per animation frame; a longer stall (a background tab, a
 // debugger) is dropped rather than played back at speed.
 constexpr int kMaxStepsPerFrame = 4;
+// The page has no worker threads to decode pictures ahead, so what the screens asked for ahead
+// is decoded at the end of each animation frame, in what is left of this much of it.
+constexpr double kDecodeUntilMs = 14;
 constexpr int kWidth = engine::PixmanRenderer::kFrameWidth;
 constexpr int kHeight = engine::PixmanRenderer::kFrameHeight;
 
@@ -66,8 +69,9 @@ struct FrontEnd {
     bool presented = false;
     uint64_t persistedCommits = 0;
     std::vector<uint32_t> rgba = std::vector<uint32_t>(size_t(kWidth) * kHeight);
-    // What the last frames cost, for the page's figures: game steps, drawing, the canvas.
-    double stepMs = 0, drawMs = 0, presentMs = 0;
+    // What putting the last frame into the canvas cost, for the figures (`dump frames` has
+    // the steps and the drawing).
+    double presentMs = 0;
 };
 
 FrontEnd* gFront = nullptr;
@@ -83,16 +87,13 @@ void toCanvasBytes(const uint32_t* argb, uint32_t* rgba, size_t count) {
 }
 
 void present(FrontEnd& front) {
-    double start = emscripten_get_now();
     engine::PixmanRenderer& renderer = front.session.renderer();
     renderer.renderFrame();
     front.screens.draw(renderer);
     double drawn = emscripten_get_now();
     toCanvasBytes(renderer.pixels(), front.rgba.data(), front.rgba.size());
     duskfell_page_present(reinterpret_cast<const uint8_t*>(front.rgba.data()), kWidth, kHeight);
-    double end = emscripten_get_now();
-    front.drawMs = drawn - start;
-    front.presentMs = end - drawn;
+    front.presentMs = emscripten_get_now() - drawn;
     if (!front.presented) {
         front.presented = true;
         duskfell_page_first_frame();
@@ -125,20 +126,20 @@ void animationFrame() {
     if (!front.manualClock) {
         front.pendingSeconds += (now - front.lastMs) / 1000.0;
         int steps = 0;
-        double start = emscripten_get_now();
         while (front.pendingSeconds >= Session::kFrameSeconds && steps < kMaxStepsPerFrame) {
             front.session.frame();
             front.pendingSeconds -= Session::kFrameSeconds;
             ++steps;
         }
         if (front.pendingSeconds >= Session::kFrameSeconds) front.pendingSeconds = 0;
-        front.stepMs = steps ? (emscripten_get_now() - start) / steps : 0;
     }
     front.lastMs = now;
     afterSteps(front);
     present(front);
     persistIfFlushed(front);
     front.session.log().flush();
+    double left = kDecodeUntilMs - (emscripten_get_now() - now);
+    if (left > 0) engine::TextureCache::instance().decodeFor(left / 1000);
 }
 
 }  // namespace
@@ -212,13 +213,7 @@ EMSCRIPTEN_KEEPALIVE int duskfell_qa(const char* commands) {
     return code;
 }
 
-// The last frame's costs in milliseconds: one game step, the drawing, the canvas.
-EMSCRIPTEN_KEEPALIVE double duskfell_step_ms() {
-    return gFront ? gFront->stepMs : 0;
-}
-EMSCRIPTEN_KEEPALIVE double duskfell_draw_ms() {
-    return gFront ? gFront->drawMs : 0;
-}
+// What putting the last frame into the canvas cost, in milliseconds.
 EMSCRIPTEN_KEEPALIVE double duskfell_present_ms() {
     return gFront ? gFront->presentMs : 0;
 }

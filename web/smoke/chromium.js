@@ -149,11 +149,17 @@ class Page {
     return result.value;
   }
 
-  // Waits until `expression` is truthy in the page and returns its value.
+  // Waits until `expression` is truthy in the page and returns its value. A page that is
+  // navigating meanwhile is asked again once it has.
   async waitFor(expression, timeoutMs = 60000) {
     const until = Date.now() + timeoutMs;
     for (;;) {
-      const value = await this.evaluate(expression);
+      let value;
+      try {
+        value = await this.evaluate(expression);
+      } catch (e) {
+        if (!/navigated or closed|context/i.test(e.message) || Date.now() > until) throw e;
+      }
       if (value) return value;
       if (Date.now() > until) throw new Error(`timed out waiting for ${expression}`);
       await new Promise((r) => setTimeout(r, 50));

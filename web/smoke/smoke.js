@@ -289,8 +289,8 @@ function sizes() {
 
 // What a frame costs in the browser against the native build in the same run, both through
 // the QA port's `dump frames` with every frame drawn: the main screen for ten seconds, then the
-// tour of the smoke test to the girl's dress-up. The browser's frames also go into the canvas,
-// timed apart. Then the time to the first frame, on the loopback and over a 32 Mbit/s line.
+// tour of the smoke test to the girl's dress-up, back to back and at the page's pace. The
+// browser's frames also go into the canvas, timed apart. Then the time to the first frame, on the loopback and over a 32 Mbit/s line.
 async function measure(game) {
   const page = game.page;
   const lastJson = (lines) => JSON.parse(lines.filter((l) => l.startsWith('{')).pop());
@@ -310,6 +310,24 @@ async function measure(game) {
   await page.goto(`${game.base}&draw-every-frame&fresh`);
   await game.started();
   out.browserTour = lastJson(await game.qa(tourScript));
+  // The same tour at the page's own pace, one step an animation frame: the page then decodes
+  // ahead, in what is left of each frame, the pictures the screens ask for (it has no worker
+  // threads to do it, as the native build has).
+  await page.goto(`${game.base}&draw-every-frame&fresh`);
+  await game.started();
+  out.browserTourPaced = lastJson(await page.evaluate(`(async (script) => {
+    let lines = [];
+    for (const line of script.split('\\n')) {
+      const m = /^(wait|frames) (\\S+)$/.exec(line);
+      const frames = !m ? 0 : m[1] === 'wait' ? Math.round(Number(m[2]) * 60) : Number(m[2]);
+      if (!m) lines = lines.concat(duskfell.qa(line).lines);
+      for (let i = 0; i < frames; i++) {
+        duskfell.qa('frames 1');
+        await new Promise((r) => requestAnimationFrame(r));
+      }
+    }
+    return lines;
+  })(${JSON.stringify(tourScript)})`));
   out.nativeMain = lastJson(runNative(mainScript, ['--draw-every-frame']).split('\n'));
   out.nativeTour = lastJson(runNative(tourScript, ['--draw-every-frame']).split('\n'));
 
