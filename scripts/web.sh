@@ -42,9 +42,11 @@ apt_opts=(-q -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::Source
 [ "$(id -u)" -eq 0 ] && apt_opts+=(-o APT::Sandbox::User=root)
 # The source index is fetched again once it is a week old.
 apt_prepare() {
-  if [ -n "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources' -mtime -7 2>/dev/null)" ]; then
+  if [ -n "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources' -mtime -7 2>/dev/null)" ] ||
+     [ -f "$cache/build/apt-tried" ]; then
     return
   fi
+  touch "$cache/build/apt-tried"  # once a run, even when it fails
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   # The machine's own Debian mirror and release, as its apt sources name them.
   local mirror suite
@@ -54,7 +56,15 @@ apt_prepare() {
   suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
   echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" \
     >"$apt_dir/sources.list"
-  apt-get "${apt_opts[@]}" update >/dev/null
+  # An older index still does when the archive cannot be reached: the libraries built from it
+  # are in the cache already.
+  if ! apt-get "${apt_opts[@]}" update >/dev/null 2>&1; then
+    if [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources' 2>/dev/null)" ]; then
+      echo "web: cannot read Debian's source index" >&2
+      exit 1
+    fi
+    echo "web: Debian's archive cannot be reached; using the source index of an earlier run" >&2
+  fi
 }
 
 # The version of a source package this machine's release carries.
