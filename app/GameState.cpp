@@ -2,10 +2,9 @@
 // dump. The lists below keep the dump and the reset in the same order as the declarations.
 #include "app/GameState.h"
 
-#include <cmath>
 #include <utility>
 
-#include "engine/float_text.h"
+#include "engine/json.h"
 
 int32_t LevelScreen_View_clicked = 0;
 
@@ -138,48 +137,24 @@ const Panel kSettingPanels[] = {
     {"Setting_Boy_DressUp", &Setting_Boy_DressUp},
 };
 
-class JsonObject {
-public:
-    void field(const char* name, const std::string& rendered) {
-        out_ += out_.empty() ? "{\"" : ",\"";
-        out_ += name;
-        out_ += "\":";
-        out_ += rendered;
-    }
-    void field(const char* name, bool value) { field(name, std::string(value ? "true" : "false")); }
-    void field(const char* name, long long value) { field(name, std::to_string(value)); }
-    void field(const char* name, float value) {
-        // JSON has no NaN or infinity; a broken scale shows as null rather than as bad JSON.
-        if (!std::isfinite(value)) return field(name, std::string("null"));
-        field(name, engine::ShortestFloatText(value));
-    }
-    std::string finish() { return out_.empty() ? "{}" : out_ + "}"; }
-
-private:
-    std::string out_;
-};
-
 }  // namespace
 
 std::string GameStateJson() {
-    JsonObject json;
-    json.field("LevelScreen_View_clicked", static_cast<long long>(LevelScreen_View_clicked));
-    for (const auto& [name, flag] : kActivityFlags) json.field(name, flag->load());
-    for (const auto& [name, tool] : kToolVariables) {
-        json.field(name, static_cast<long long>(tool->load()));
-    }
-    json.field("setting_panel_open_mode", static_cast<long long>(setting_panel_open_mode));
-    for (const auto& [name, panel] : kSettingPanels) {
-        json.field(name, std::string(*panel ? "\"set\"" : "null"));
-    }
-    json.field("Mainscreen_setting", std::string(Mainscreen_setting ? "\"set\"" : "null"));
-    json.field("is_music_on", is_music_on);
-    json.field("Is_Effect_Sound_Playing", Is_Effect_Sound_Playing);
-    json.field("Effect_sound", static_cast<long long>(Effect_sound));
-    json.field("LanguageID", static_cast<long long>(LanguageID));
-    json.field("Is_keyBackClicked", Is_keyBackClicked.load());
-    json.field("scale_view", scale_view);
-    return json.finish();
+    engine::JsonObject json;
+    json.add("LevelScreen_View_clicked", LevelScreen_View_clicked);
+    for (const auto& [name, flag] : kActivityFlags) json.add(name, flag->load());
+    for (const auto& [name, tool] : kToolVariables) json.add(name, tool->load());
+    json.add("setting_panel_open_mode", setting_panel_open_mode);
+    // A settings panel shows as "set" while it exists, else null.
+    for (const auto& [name, panel] : kSettingPanels) json.addOrNull(name, "set", *panel != nullptr);
+    json.addOrNull("Mainscreen_setting", "set", Mainscreen_setting != nullptr);
+    json.add("is_music_on", is_music_on)
+        .add("Is_Effect_Sound_Playing", Is_Effect_Sound_Playing)
+        .add("Effect_sound", Effect_sound)
+        .add("LanguageID", LanguageID)
+        .add("Is_keyBackClicked", Is_keyBackClicked.load())
+        .add("scale_view", scale_view);
+    return json.str();
 }
 
 void ResetGameState() {

@@ -11,12 +11,6 @@
 #include "engine/node.h"
 #include "engine/store.h"
 
-// A JSON string literal, quotes included; control characters and invalid UTF-8 bytes are
-// escaped, so every line stays valid JSON whatever a label holds.
-std::string JsonString(std::string_view text);
-// A JSON number: the shortest form that reads back as the same float; null when not finite.
-std::string JsonNumber(float value);
-
 // Every node of the tree under `root` in tree order (a node, then its children in drawing
 // order), each with its depth below `root`.
 struct TreeEntry {

@@ -1,5 +1,5 @@
-// The driver's text handling on its own: JSON strings and numbers of the dumps must stay valid
-// JSON whatever a node holds, and locale names map to the device language.
+// The driver's text handling on its own: the frames line, and locale names map to the device
+// language. (The JSON writer itself is tested with the engine.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,34 +7,6 @@
 
 #include "desktop/dump.h"
 #include "desktop/options.h"
-
-TEST(DumpJson, StringsAreEscapedAndStayValidUtf8) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
-        {"plain", "\"plain\""},
-        {"say \"hi\"", "\"say \\\"hi\\\"\""},
-        {"back\\slash", "\"back\\\\slash\""},
-        {"two\nlines\ttab\r", "\"two\\nlines\\ttab\\r\""},
-        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
-        {"\x01\x1f\x7f", "\"\\u0001\\u001f\\u007f\""},
-        {"Zażółć 日本", "\"Zażółć 日本\""},
-        {"bad \xff byte", "\"bad \\ufffd byte\""},
-        {"cut \xc5", "\"cut \\ufffd\""},
-        {"overlong \xc0\xaf", "\"overlong \\ufffd\\ufffd\""},
-        {"surrogate \xed\xa0\x80", "\"surrogate \\ufffd\\ufffd\\ufffd\""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(JsonString(c.in), c.out) << c.in;
-}
-
-TEST(DumpJson, NumbersAreShortestAndNeverInvalid) {
-    EXPECT_EQ(JsonNumber(512), "512");
-    EXPECT_EQ(JsonNumber(0.1f), "0.1");
-    EXPECT_EQ(JsonNumber(-3.5f), "-3.5");
-    EXPECT_EQ(JsonNumber(-0.0f), "0");
-    EXPECT_EQ(JsonNumber(std::numeric_limits<float>::quiet_NaN()), "null");
-    EXPECT_EQ(JsonNumber(std::numeric_limits<float>::infinity()), "null");
-}
 
 TEST(DumpJson, FramesLine) {
     EXPECT_EQ(FrameStatsJson({}, false),
