@@ -1,6 +1,8 @@
 // Parsing of the command line, with the defaults the QA port promises.
 #include "desktop/options.h"
 
+#include <getopt.h>
+
 #include <cctype>
 #include <charconv>
 
@@ -45,6 +47,48 @@ std::string LanguageFromLocale(const char* locale) {
     return code;
 }
 
+namespace {
+
+// The long options, each with its own code, so that getopt_long's answer names the flag.
+enum Flag {
+    kHeadless = 1000,
+    kFresh,
+    kDrawEveryFrame,
+    kParentalGate,
+    kVersion,
+    kScript,
+    kLog,
+    kStore,
+    kAssets,
+    kDeviceLanguage,
+    kSeed,
+    kHelp = 'h',
+};
+constexpr option kLongOptions[] = {
+    {"headless", no_argument, nullptr, kHeadless},
+    {"fresh", no_argument, nullptr, kFresh},
+    {"draw-every-frame", no_argument, nullptr, kDrawEveryFrame},
+    {"parental-gate", no_argument, nullptr, kParentalGate},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"script", required_argument, nullptr, kScript},
+    {"log", required_argument, nullptr, kLog},
+    {"store", required_argument, nullptr, kStore},
+    {"assets", required_argument, nullptr, kAssets},
+    {"device-language", required_argument, nullptr, kDeviceLanguage},
+    {"seed", required_argument, nullptr, kSeed},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string flagName(int code) {
+    if (code == kHelp) return "--help";
+    for (const option& o : kLongOptions)
+        if (o.name && o.val == code) return std::string("--") + o.name;
+    return std::string("-") + char(code);
+}
+
+}  // namespace
+
 ParsedOptions ParseOptions(const std::vector<std::string>& args, const char* lang) {
     Options o;
     o.deviceLanguage = LanguageFromLocale(lang);
@@ -53,67 +97,76 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const char* lan
         result.error = std::move(message);
         return result;
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        // A flag with its value; "--flag=value" reads the same as "--flag value".
-        std::string name = flag, inlineValue;
-        bool hasInline = false;
-        if (size_t eq = flag.find('='); flag.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = flag.substr(0, eq);
-            inlineValue = flag.substr(eq + 1);
-            hasInline = true;
-        }
-        auto value = [&](std::string& out) -> bool {
-            if (hasInline) {
-                out = inlineValue;
-            } else {
-                if (i + 1 >= args.size()) return false;
-                out = args[++i];
-            }
-            return true;
-        };
-        auto noValue = [&]() { return !hasInline; };
 
-        if (name == "--headless" && noValue()) {
-            o.headless = true;
-        } else if (name == "--fresh" && noValue()) {
-            o.fresh = true;
-        } else if (name == "--draw-every-frame" && noValue()) {
-            o.drawEveryFrame = true;
-        } else if (name == "--parental-gate" && noValue()) {
-            o.parentalGate = true;
-        } else if ((name == "--help" || name == "-h") && noValue()) {
-            o.help = true;
-        } else if (name == "--version" && noValue()) {
-            o.version = true;
-        } else if (name == "--script" || name == "--log" || name == "--store" ||
-                   name == "--assets") {
-            std::string v;
-            if (!value(v)) return fail(name + " needs a value");
-            if (v.empty()) return fail(name + " needs a non-empty value");
-            if (name == "--script") o.script = v;
-            if (name == "--log") o.log = v;
-            if (name == "--store") o.store = v;
-            if (name == "--assets") o.assets = v;
-        } else if (name == "--device-language") {
-            std::string v;
-            if (!value(v)) return fail("--device-language needs a value");
-            if (!validLanguage(v))
-                return fail("--device-language: \"" + v + "\" is not a language code such as en");
-            o.deviceLanguage = lower(v);
-        } else if (name == "--seed") {
-            std::string v;
-            if (!value(v)) return fail("--seed needs a value");
-            if (!parseSeed(v, o.seed))
-                return fail("--seed: \"" + v + "\" is not a whole number from 0 to 4294967295");
-        } else if (hasInline && (name == "--headless" || name == "--fresh" || name == "--help" ||
-                                 name == "--version" || name == "--draw-every-frame" ||
-                                 name == "--parental-gate")) {
-            return fail(name + " takes no value");
-        } else {
-            return fail("unknown option \"" + flag + "\"");
+    // getopt_long wants a C argument vector, with a program name first.
+    std::vector<std::string> storage{"duskfell"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = int(storage.size());
+
+    // "+": stop at the first word that is no flag (it is refused below); ":": a missing value
+    // is told apart from an unknown flag. Nothing is printed: the messages are ours.
+    opterr = 0;
+    optind = 0;  // start afresh, whatever an earlier parse left
+    int code;
+    while ((code = getopt_long(argc, argv.data(), "+:h", kLongOptions, nullptr)) != -1) {
+        const std::string value = optarg ? optarg : "";
+        switch (code) {
+            case kHeadless:
+                o.headless = true;
+                break;
+            case kFresh:
+                o.fresh = true;
+                break;
+            case kDrawEveryFrame:
+                o.drawEveryFrame = true;
+                break;
+            case kParentalGate:
+                o.parentalGate = true;
+                break;
+            case kHelp:
+                o.help = true;
+                break;
+            case kVersion:
+                o.version = true;
+                break;
+            case kScript:
+            case kLog:
+            case kStore:
+            case kAssets: {
+                if (value.empty()) return fail(flagName(code) + " needs a non-empty value");
+                std::string& field = code == kScript  ? o.script
+                                     : code == kLog   ? o.log
+                                     : code == kStore ? o.store
+                                                      : o.assets;
+                field = value;
+                break;
+            }
+            case kDeviceLanguage:
+                if (!validLanguage(value))
+                    return fail("--device-language: \"" + value +
+                                "\" is not a language code such as en");
+                o.deviceLanguage = lower(value);
+                break;
+            case kSeed:
+                if (!parseSeed(value, o.seed))
+                    return fail("--seed: \"" + value +
+                                "\" is not a whole number from 0 to 4294967295");
+                break;
+            case ':':
+                return fail(flagName(optopt) + " needs a value");
+            default:
+                // A known flag refused is one given a value it does not take ("--fresh=1").
+                if (optopt >= kHeadless || optopt == kHelp)
+                    return fail(flagName(optopt) + " takes no value");
+                if (optopt != 0)
+                    return fail("unknown option \"-" + std::string(1, char(optopt)) + "\"");
+                return fail("unknown option \"" + std::string(argv[optind - 1]) + "\"");
         }
     }
+    if (optind < argc) return fail("unknown option \"" + storage[size_t(optind)] + "\"");
     result.options = o;
     return result;
 }

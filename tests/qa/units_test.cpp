@@ -67,3 +67,34 @@ TEST(Options, FlagsAndDefaults) {
     for (const char* bad : {"--seed=4294967296", "--store=", "--fresh=1", "-x", "headless"})
         EXPECT_FALSE(ParseOptions({bad}, nullptr).options) << bad;
 }
+
+TEST(Options, MessagesNameTheFlagAndWhatWasWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--fresh", "--frobnicate"}, "unknown option \"--frobnicate\""},
+        {{"-x"}, "unknown option \"-x\""},
+        {{"--headless", "demo.qa"}, "unknown option \"demo.qa\""},
+        {{"--s"}, "unknown option \"--s\""},  // --script, --store or --seed?
+        {{"--seed"}, "--seed needs a value"},
+        {{"--store="}, "--store needs a non-empty value"},
+        {{"--version=2"}, "--version takes no value"},
+        {{"--help=me"}, "--help takes no value"},
+        {{"--seed", "-1"}, "--seed: \"-1\" is not a whole number from 0 to 4294967295"},
+        {{"--device-language", "p1"},
+         "--device-language: \"p1\" is not a language code such as en"},
+    };
+    for (const Case& c : cases) {
+        ParsedOptions p = ParseOptions(c.args, nullptr);
+        EXPECT_FALSE(p.options) << c.error;
+        EXPECT_EQ(p.error, c.error);
+    }
+    // As with every getopt_long program: a flag's unique beginning stands for it, and "--"
+    // ends the flags.
+    ParsedOptions p = ParseOptions({"--head", "--see=5", "-h", "--"}, nullptr);
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_TRUE(p.options->headless);
+    EXPECT_TRUE(p.options->help);
+    EXPECT_EQ(p.options->seed, 5u);
+}
