@@ -53,9 +53,7 @@ std::string NodeJson(const engine::Node& node, int depth) {
         .add("sx", node.getScaleX())
         .add("sy", node.getScaleY())
         .add("rot", node.getRotation())
-        .raw("box", "[" + engine::JsonNumber(box.minX()) + "," + engine::JsonNumber(box.minY()) +
-                        "," + engine::JsonNumber(box.maxX()) + "," +
-                        engine::JsonNumber(box.maxY()) + "]")
+        .raw("box", engine::JsonNumbers({box.minX(), box.minY(), box.maxX(), box.maxY()}))
         .add("running_actions", node.numberOfRunningActions());
     return json.str();
 }

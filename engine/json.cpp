@@ -71,6 +71,16 @@ std::string JsonNumber(float value) {
     return ShortestFloatText(value);
 }
 
+std::string JsonNumbers(std::initializer_list<float> values) {
+    std::string out = "[";
+    for (float v : values) {
+        if (out.size() > 1) out += ',';
+        out += JsonNumber(v);
+    }
+    out += ']';
+    return out;
+}
+
 std::string JsonFixed(double value, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, std::isfinite(value) ? value : 0.0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <concepts>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ std::string JsonString(std::string_view text);
 // The shortest text that reads back as the same float; -0 is 0, and NaN and infinity (which
 // JSON lacks) are null.
 std::string JsonNumber(float value);
+// An array of numbers, each as JsonNumber writes it.
+std::string JsonNumbers(std::initializer_list<float> values);
 // A number with exactly `decimals` decimals (durations in milliseconds); 0 when not finite.
 std::string JsonFixed(double value, int decimals);
 

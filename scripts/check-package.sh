@@ -27,7 +27,7 @@ cmake --install build/ci --prefix "$work/installed" >/dev/null
 # Moved after installing: the game finds its pack from where it lies, not where it was built.
 mv "$work/installed" "$work/moved"
 prefix=$work/moved
-for file in bin/duskfell share/duskfell/THIRD-PARTY-NOTICES.txt share/doc/duskfell/LICENSE \
+for file in bin/duskfell bin/duskfell-window share/duskfell/THIRD-PARTY-NOTICES.txt share/doc/duskfell/LICENSE \
     share/applications/duskfell.desktop share/icons/hicolor/256x256/apps/duskfell.png; do
     [ -s "$prefix/$file" ] || fail "the installed tree has no $file"
 done
@@ -52,5 +52,6 @@ grep -q "Depends: .*libsdl2" <<<"$info" || fail "the .deb does not depend on the
 ls "$work"/packages/*.deb "$work"/packages/*.tar.gz >/dev/null || fail "CPack made no .deb or .tar.gz"
 contents=$(dpkg-deb --contents "$work"/packages/*.deb)
 grep -q "\./usr/bin/duskfell$" <<<"$contents" || fail "the .deb holds no /usr/bin/duskfell"
+grep -q "\./usr/bin/duskfell-window$" <<<"$contents" || fail "the .deb holds no duskfell-window"
 grep -q "\./usr/share/duskfell/" <<<"$contents" || fail "the .deb holds no pack"
 echo "check-package: installed, moved and run from another folder; .deb and .tar.gz made"

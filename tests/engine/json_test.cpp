@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,8 @@ TEST(Json, NumbersAreShortestReadBackExactlyAndNeverInvalid) {
     EXPECT_EQ(engine::JsonNumber(-0.0f), "0");
     EXPECT_EQ(engine::JsonNumber(std::numeric_limits<float>::quiet_NaN()), "null");
     EXPECT_EQ(engine::JsonNumber(-std::numeric_limits<float>::infinity()), "null");
+    EXPECT_EQ(engine::JsonNumbers({1, -0.5f, std::nanf("")}), "[1,-0.5,null]");
+    EXPECT_EQ(engine::JsonNumbers({}), "[]");
     EXPECT_EQ(engine::JsonFixed(0.4126, 3), "0.413");
     EXPECT_EQ(engine::JsonFixed(std::numeric_limits<double>::infinity(), 3), "0.000");
 
