@@ -446,20 +446,47 @@ bool place(cairo_t* cr, const Layer& l, int W, int H, Source src, std::string& e
         error = "flip=" + flip + " is h, v or hv";
         return false;
     }
-    cairo_save(cr);
-    cairo_translate(cr, bx + bw / 2 + dx * W, by + bh / 2 + dy * H);
-    cairo_rotate(cr, rot * M_PI / 180.0);
-    cairo_scale(cr, sx * scale * (flip.find('h') != std::string::npos ? -1 : 1),
-                sy * scale * (flip.find('v') != std::string::npos ? -1 : 1));
-    cairo_translate(cr, -src.x - src.w / 2, -src.y - src.h / 2);
+    const double kx = sx * scale, ky = sy * scale;
+    const bool turned = rot != 0 || !flip.empty();
+    // A turned or mirrored layer is drawn upright first and then placed as a picture:
+    // librsvg cannot size the groups of its opacities under a mirroring transform.
+    cairo_surface_t* upright = nullptr;
+    bool ok = true;
+    cairo_t* target = cr;
+    int iw = 0, ih = 0;
+    if (turned) {
+        iw = std::clamp(static_cast<int>(std::ceil(src.w * kx)), 1, 8192);
+        ih = std::clamp(static_cast<int>(std::ceil(src.h * ky)), 1, 8192);
+        upright = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
+        target = cairo_create(upright);
+        cairo_scale(target, kx, ky);
+        cairo_translate(target, -src.x, -src.y);
+    } else {
+        cairo_save(cr);
+        cairo_translate(cr, bx + bw / 2 + dx * W, by + bh / 2 + dy * H);
+        cairo_scale(cr, kx, ky);
+        cairo_translate(cr, -src.x - src.w / 2, -src.y - src.h / 2);
+        if (alpha < 1) cairo_push_group(cr);
+    }
     // A crop shows only its part: the rest of the source may reach outside the box.
     if (l.opts.count("crop")) {
-        cairo_rectangle(cr, src.x, src.y, src.w, src.h);
-        cairo_clip(cr);
+        cairo_rectangle(target, src.x, src.y, src.w, src.h);
+        cairo_clip(target);
     }
-    if (alpha < 1) cairo_push_group(cr);
-    bool ok = draw(cr);
-    if (alpha < 1) {
+    ok = draw(target);
+    if (turned) {
+        cairo_destroy(target);
+        cairo_save(cr);
+        cairo_translate(cr, bx + bw / 2 + dx * W, by + bh / 2 + dy * H);
+        cairo_rotate(cr, rot * M_PI / 180.0);
+        cairo_scale(cr, flip.find('h') != std::string::npos ? -1 : 1,
+                    flip.find('v') != std::string::npos ? -1 : 1);
+        cairo_translate(cr, -iw / 2.0, -ih / 2.0);
+        cairo_set_source_surface(cr, upright, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint_with_alpha(cr, std::clamp(alpha, 0.0, 1.0));
+        cairo_surface_destroy(upright);
+    } else if (alpha < 1) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, std::clamp(alpha, 0.0, 1.0));
     }

@@ -157,6 +157,15 @@ TEST_F(ArtPipeline, ThumbnailsFromTheWornPictureAndFlipsMirror) {
     Pixels f = load("Flip.png");
     EXPECT_EQ(f.at(2, 5)[3], 0) << "mirrored: the left half is empty";
     EXPECT_EQ(f.at(8, 5)[3], 255);
+
+    // A template with a group opacity, mirrored and turned, still draws (librsvg alone cannot
+    // size such a group under a mirroring transform).
+    write("templates/faded.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><g opacity='0.5'>"
+          "<rect width='5' height='10' fill='#ff0000'/></g></svg>");
+    ASSERT_EQ(generate("Turned.png | picture | 20 | 20 | test\n  > tpl:faded flip=h rot=30\n"), 0)
+        << output_;
+    EXPECT_GT(load("Turned.png").opaqueIn(0, 0, 20, 20), 40);
 }
 
 TEST_F(ArtPipeline, RebuildsRedrawOnlyWhatChangedAndOverridesWin) {
