@@ -60,7 +60,9 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "duskfell_sdl_audio_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
-        writeWav(folder_ / "blip.wav", 0.1);
+        // Half a second: the checks that a blip is still playing right after it starts must
+        // hold even when a loaded machine holds this thread back for a while.
+        writeWav(folder_ / "blip.wav", 0.5);
         writeWav(folder_ / "hum.wav", 1.0);
         std::ofstream(folder_ / "broken.wav") << "not a sound";
         savedPaths_ = engine::Files::searchPaths();
