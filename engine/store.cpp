@@ -87,15 +87,26 @@ bool placeWritable(const std::string& path) {
     return mayAccess(path, W_OK) && mayAccess(folderOf(path), W_OK);
 }
 
-// PATH.<tag>-N for the first N whose set of names is all free.
+// PATH.<tag>-N for an N whose set of names is all free, in a bounded number of looks: names
+// are taken in turn, so N doubles past the ones taken, then halves back to the first free one
+// after a taken one (the first free one of all when none is missing in between). A path
+// started fresh thousands of times finds its name in a few dozen looks, not thousands.
 bool freeName(const std::string& path, const char* tag, std::string& dest) {
-    for (int n = 1; n < 100000; ++n) {
-        std::string candidate = path + "." + tag + "-" + std::to_string(n);
-        if (anyFileExists(candidate)) continue;
-        dest = candidate;
-        return true;
+    constexpr long kLimit = 1L << 30;
+    auto name = [&](long n) { return path + "." + tag + "-" + std::to_string(n); };
+    long taken = 0, free = 1;
+    while (anyFileExists(name(free))) {
+        if (free >= kLimit) return false;
+        taken = free;
+        free *= 2;
     }
-    return false;
+    // Invariant: `taken` is 0 or a taken number, `free` a free one, taken < free.
+    while (free - taken > 1) {
+        long mid = taken + (free - taken) / 2;
+        (anyFileExists(name(mid)) ? taken : free) = mid;
+    }
+    dest = name(free);
+    return true;
 }
 
 // Renames `moves` in order; if one fails the ones done are undone, so a journal is never left

@@ -653,6 +653,24 @@ TEST_F(StoreTest, FreshStartMovesTheOldFileAsideAndSaysSo) {
     EXPECT_TRUE(lines().empty());
 }
 
+TEST_F(StoreTest, AFreeNameAfterManyFreshStartsNeverTakesAnUsedOne) {
+    // A path started fresh 700 times; one set was deleted by hand since, and a journal
+    // left alone still holds its number.
+    for (int n = 1; n <= 700; ++n)
+        if (n != 300) writeFile(path_ + ".fresh-" + std::to_string(n), "old");
+    writeFile(path_ + ".fresh-701-wal", "journal");
+    for (const char* expected : {".fresh-702", ".fresh-703"}) {
+        makeStore([](KeyValueStore& s) { s.setInteger("temp", 7); });
+        clearLines();
+        ASSERT_TRUE(KeyValueStore::open(path_, true)->persistent());
+        EXPECT_EQ(lines(), (std::vector<std::string>{"store fresh start: moved " + path_ +
+                                                     " aside to " + path_ + expected}));
+        EXPECT_EQ(KeyValueStore::open(path_ + expected)->getInteger("temp"), 7);
+    }
+    EXPECT_EQ(readFile(path_ + ".fresh-700"), "old");
+    EXPECT_EQ(readFile(path_ + ".fresh-701-wal"), "journal");
+}
+
 TEST_F(StoreTest, MissingFoldersAreMadeAndAnUnusablePlaceFallsBackToMemory) {
     std::string nested = (dir_ / "a" / "b" / "store.sqlite").string();
     auto deep = KeyValueStore::open(nested);
