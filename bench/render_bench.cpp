@@ -1,5 +1,6 @@
-// Drawing cost of a busy frame and of a full-screen eraser stroke, each beside the floor:
-// the same pictures composed by raw pixman calls with nothing of the engine around them.
+// Drawing cost of a busy frame, of a radial wipe's frame and of a full-screen eraser stroke,
+// each beside its floor: the same draws composed by raw pixman calls with nothing of the
+// engine around them.
 // Counters: ms (engine), floor_ms (raw pixman), ratio (engine over floor).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -15,6 +16,8 @@
 #include "engine/render_texture.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
+
+#include "bench/floor.h"
 
 using namespace engine;
 
@@ -112,45 +115,15 @@ struct BusyScene {
     ~BusyScene() { Director::instance().reset(); }
 };
 
-// The same pictures as the busy frame by bare pixman calls: a copy, OVERs, and an ADD of a
-// particle-sized square for each living particle.
-struct Floor {
-    pixman_image_t *dst, *bg, *large, *small, *dot, *half;
-    std::vector<uint32_t> frame = std::vector<uint32_t>(1024 * 768);
-    explicit Floor(const BusyScene& s) {
-        dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1024, 768, frame.data(), 4096);
-        auto wrap = [](const Texture& t) {
-            return pixman_image_create_bits(PIXMAN_a8r8g8b8, t.width(), t.height(),
-                                            const_cast<uint32_t*>(t.pixels().data()),
-                                            t.width() * 4);
-        };
-        bg = wrap(*s.bg);
-        large = wrap(*s.large);
-        small = wrap(*s.small);
-        dot = wrap(*s.particles->config()->texture);
-        pixman_color_t c{0, 0, 0, 200 * 257};
-        half = pixman_image_create_solid_fill(&c);
-    }
-    ~Floor() {
-        for (auto* i : {dst, bg, large, small, dot, half}) pixman_image_unref(i);
-    }
-    void draw(size_t particles) {
-        pixman_image_composite32(PIXMAN_OP_SRC, bg, nullptr, dst, 0, 0, 0, 0, 0, 0, 1024, 768);
-        for (int i = 0; i < 12; ++i)
-            pixman_image_composite32(PIXMAN_OP_OVER, large, i % 3 == 0 ? half : nullptr, dst, 0, 0,
-                                     0, 0, (i % 4) * 220, 300 - (i / 4) * 220, 360, 300);
-        for (int i = 0; i < 40; ++i)
-            pixman_image_composite32(PIXMAN_OP_OVER, small, nullptr, dst, 0, 0, 0, 0,
-                                     (i % 10) * 100, 700 - (i / 10) * 180, 64, 64);
-        for (size_t i = 0; i < particles; ++i)
-            pixman_image_composite32(PIXMAN_OP_ADD, dot, half, dst, 0, 0, 0, 0,
-                                     int(200 + (i * 37) % 600), int(100 + (i * 53) % 500), 32, 32);
-    }
-};
-
 void BM_BusyFrame(benchmark::State& state) {
     BusyScene s;
     PixmanRenderer frame;
+    // The floor replays the draws of one frame of the scene, recorded apart from the timing.
+    std::vector<DrawRecord> draws;
+    Director::instance().mainLoop(1.0 / 60);
+    frame.setDrawLog(&draws);
+    frame.renderFrame();
+    frame.setDrawLog(nullptr);
     size_t particles = s.particles->particleCount();
     auto t0 = Clock::now();
     for (auto _ : state) {
@@ -160,17 +133,64 @@ void BM_BusyFrame(benchmark::State& state) {
     }
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() /
                 double(state.iterations());
-    Floor floor(s);
+    RawReplay floor;
     auto f0 = Clock::now();
-    for (int64_t i = 0; i < state.iterations(); ++i) floor.draw(particles);
+    for (int64_t i = 0; i < state.iterations(); ++i) floor.draw(draws);
     double floorMs = std::chrono::duration<double, std::milli>(Clock::now() - f0).count() /
                      double(state.iterations());
     state.counters["ms"] = ms;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = ms / floorMs;
     state.counters["particles"] = double(particles);
+    state.counters["draws"] = double(draws.size());
 }
 BENCHMARK(BM_BusyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A frame of the clockwise radial wipe between two busy scenes, at a quarter and at three
+// quarters of the sweep; the floor replays the frame's draws, both scenes whole.
+void BM_RadialFrame(benchmark::State& state) {
+    BusyScene s;
+    Scene* next = makeRef<Scene>();
+    Sprite* b = makeRef<Sprite>();
+    b->setTexture(s.bg);
+    b->setPosition(512, 384);
+    b->setColor({200, 255, 200});
+    next->addChild(b);
+    for (int i = 0; i < 12; ++i) {
+        Sprite* sp = makeRef<Sprite>();
+        sp->setTexture(s.large);
+        sp->setPosition(float(200 + (i % 4) * 200), float(180 + (i / 4) * 200));
+        sp->setScale(0.8f);
+        next->addChild(sp);
+    }
+    Director& d = Director::instance();
+    d.replaceScene(next, TransitionKind::RadialClockwise, 1000.0f);
+    d.mainLoop(1.0 / 60);
+    float progress = float(state.range(0)) / 100.0f;
+    while (d.transitionProgress() < progress) d.mainLoop(1.0);
+    PixmanRenderer frame;
+    frame.renderFrame();  // the wipe's buffer is made once, then kept
+    std::vector<DrawRecord> draws;
+    frame.setDrawLog(&draws);
+    frame.renderFrame();
+    frame.setDrawLog(nullptr);
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        frame.renderFrame();
+        benchmark::DoNotOptimize(frame.pixels()[512]);
+    }
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() /
+                double(state.iterations());
+    RawReplay floor;
+    auto f0 = Clock::now();
+    for (int64_t i = 0; i < state.iterations(); ++i) floor.draw(draws);
+    double floorMs = std::chrono::duration<double, std::milli>(Clock::now() - f0).count() /
+                     double(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["ratio"] = ms / floorMs;
+}
+BENCHMARK(BM_RadialFrame)->Arg(25)->Arg(75)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // One stroke of 100 brush stamps across a full-screen render texture, as a finger drags
 // the eraser over the face snapshot.

@@ -199,13 +199,16 @@ void Session::frame() {
     double decoded = engine::TextureCache::mainThreadDecodeSeconds();
     auto start = Clock::now();
     step();
+    auto drawn = Clock::now();
     if (drawEveryFrame_) renderer().renderFrame();
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    auto end = Clock::now();
+    double seconds = std::chrono::duration<double>(end - start).count();
     engine::Scene* shown = director.getRunningScene();
     engine::Scene* incoming = director.getIncomingScene();
     stats_.add(seconds, engine::TextureCache::mainThreadDecodeSeconds() - decoded,
                director.totalTime(), shown ? shown->className() : std::string(),
                incoming ? incoming->className() : std::string());
+    if (observer_) observer_(seconds, std::chrono::duration<double>(end - drawn).count());
 }
 
 Session::Session() = default;

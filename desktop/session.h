@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,6 +77,11 @@ public:
     void frame();
     const engine::FrameStats& frameStats() const { return stats_; }
     bool drawsEveryFrame() const { return drawEveryFrame_; }
+    // Called after each such frame, outside its timing, with the frame's seconds and the part
+    // of them spent drawing (the play benchmark).
+    void setFrameObserver(std::function<void(double frame, double drawing)> observer) {
+        observer_ = std::move(observer);
+    }
 
     LogOutput& log() { return log_; }
     DesktopHost* host() const { return host_; }
@@ -87,6 +93,7 @@ private:
     std::unique_ptr<engine::PixmanRenderer> renderer_;
     DesktopHost* host_ = nullptr;
     engine::FrameStats stats_;
+    std::function<void(double, double)> observer_;
     bool drawEveryFrame_ = false;
     bool started_ = false;
 };

@@ -470,6 +470,7 @@ void PixmanRenderer::drawRadialReveal(Node* incoming, float progress) {
     if (progress <= 0 || !image_) return;
     if (!incoming_) incoming_ = std::make_unique<PixmanRenderer>(width_, height_, design_);
     PixmanRenderer& other = *incoming_;
+    other.drawLog_ = drawLog_;
     if (progress >= 1) {
         other.beginFrame(nullptr);
         other.visit(incoming, AffineTransform::identity());
@@ -579,6 +580,25 @@ void PixmanRenderer::visit(Node* node, const AffineTransform& parentWorld) {
 }
 
 void PixmanRenderer::record(const Draw& d) {
+    if (drawLog_) {
+        DrawRecord r;
+        r.texture = d.texture;
+        r.size = d.size;
+        r.style = d.style;
+        r.color = d.color;
+        r.target = this;
+        ClipRect c = clipRect(d.clip);
+        r.clip[0] = c.x0, r.clip[1] = c.y0, r.clip[2] = c.x1, r.clip[3] = c.y1;
+        Affine D = Affine::from(toPixels() * d.world);
+        int x0, y0, x1, y1;
+        if (d.texture && sourcePart(*d.texture, d.style.source, x0, y0, x1, y1)) {
+            r.part[0] = x0, r.part[1] = y0, r.part[2] = x1 - x0, r.part[3] = y1 - y0;
+            D = placement(toPixels() * d.world, d.size, d.style, x1 - x0, y1 - y0);
+        }
+        double m[6] = {D.a, D.b, D.c, D.d, D.tx, D.ty};
+        std::copy(m, m + 6, r.toTarget);
+        drawLog_->push_back(r);
+    }
     if (recording_)
         draws_.push_back(d);
     else

@@ -21,6 +21,21 @@ namespace engine {
 
 class Node;
 
+// One draw a frame asked for, as its target's pixels see it, before anything was skipped:
+// what the benchmarks replay with bare pixman calls to measure the renderer against.
+struct DrawRecord {
+    const Texture* texture = nullptr;  // null: a solid rectangle
+    // Pictures: the part shown, in its pixels (x, y, width, height). Rectangles: unused.
+    int part[4] = {0, 0, 0, 0};
+    // The part's pixels (a rectangle's points) to the target's pixels: a, b, c, d, tx, ty.
+    double toTarget[6] = {1, 0, 0, 1, 0, 0};
+    Size size;  // rectangles: their size in points
+    DrawStyle style;
+    Color4B color;                 // rectangles: their colour
+    int clip[4] = {0, 0, 0, 0};    // x0, y0, x1, y1 in the target's pixels
+    const void* target = nullptr;  // the renderer drawn into (the radial wipe draws apart)
+};
+
 class PixmanRenderer : public Renderer {
 public:
     static constexpr int kFrameWidth = 1024;
@@ -58,6 +73,10 @@ public:
     void drawTexture(const Texture& texture, const AffineTransform& world, Size size,
                      const DrawStyle& style) override;
     void fillRect(const AffineTransform& world, Size size, Color4B color, BlendFunc blend) override;
+
+    // From now on every draw asked for is appended to `log` (null: none), the radial wipe's
+    // incoming scene's too.
+    void setDrawLog(std::vector<DrawRecord>* log) { drawLog_ = log; }
 
     // Bytes of filtered copies kept by every renderer, and their budget.
     static size_t filteredCopyBytes();
@@ -105,6 +124,7 @@ private:
     std::vector<Draw> draws_;
     // The radial wipe's incoming scene, drawn apart and kept from frame to frame.
     std::unique_ptr<PixmanRenderer> incoming_;
+    std::vector<DrawRecord>* drawLog_ = nullptr;
 };
 
 }  // namespace engine

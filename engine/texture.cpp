@@ -444,7 +444,9 @@ std::vector<std::shared_ptr<Texture>> TextureCache::prefetch(
     std::vector<std::shared_ptr<Texture>> pictures;
     if (!decodeAhead_) return pictures;
     pictures.reserve(names.size());
-    for (const std::string& name : names) pictures.push_back(get(name));
+    // A hint, not a request: a name no folder holds is passed over without a warning.
+    for (const std::string& name : names)
+        if (!Files::resolve(name).empty()) pictures.push_back(get(name));
     return pictures;
 }
 

@@ -81,8 +81,8 @@ public:
     void setDecodeAhead(bool on);
     bool decodeAhead() const;
     // Pictures a screen is about to show, asked for ahead so that they are decoded by then.
-    // Holding what it returns keeps them across a change of scene; with decoding ahead off it
-    // does nothing and returns nothing.
+    // Holding what it returns keeps them across a change of scene; names no folder holds are
+    // passed over in silence, and with decoding ahead off it does nothing.
     std::vector<std::shared_ptr<Texture>> prefetch(const std::vector<std::string>& names);
     // Decodes waiting pictures on this thread for about `seconds` (the director, between the
     // frames of a transition, while the coming scene's pictures are still being decoded).

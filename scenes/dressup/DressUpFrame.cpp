@@ -203,6 +203,10 @@ void DressUpFrame::Main_Button_clicked(engine::Node* sender, engine::ui::TouchEv
     itemList_->setPosition(w.width - table_.itemListInset, w.height / 2 - 200);
     itemList_->scrollToTop(kScrollSeconds, true);
 
+    std::vector<std::string> worn;
+    for (int j = 1; j <= table_.items; ++j) worn.push_back(usePicture(m, j));
+    categoryPictures_ = engine::TextureCache::instance().prefetch(worn);
+
     for (auto& row : badges_)
         for (engine::Sprite* badge : row)
             if (badge) badge->setPosition(kBadgesAway);

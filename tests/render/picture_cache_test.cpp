@@ -103,8 +103,11 @@ TEST_F(PictureCache, PicturesGoWithTheSceneThatShowedThemAndStayWhenShared) {
 
     // Asked for ahead: held by whoever asked, released once nothing holds it.
     TextureCache::instance().setDecodeAhead(true);
-    std::vector<std::shared_ptr<Texture>> ahead = TextureCache::instance().prefetch({"a.png"});
-    ASSERT_EQ(ahead.size(), 1u);
+    std::vector<std::shared_ptr<Texture>> ahead =
+        TextureCache::instance().prefetch({"a.png", "no_such.png"});
+    ASSERT_EQ(ahead.size(), 1u) << "a name no folder holds is passed over";
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("warn"), std::string::npos) << "passed over in silence: " << line;
     TextureCache::instance().finishDecodes();
     EXPECT_TRUE(ahead[0]->isDecoded());
     d.replaceScene(makeRef<Scene>());
