@@ -84,6 +84,7 @@ void Play(benchmark::State& state) {
         double mainDecode0 = engine::TextureCache::mainThreadDecodeSeconds();
         double workerDecode0 = engine::TextureCache::workerDecodeSeconds();
         double drawing = 0, floorSeconds = 0;
+        size_t peakCopies = 0;
         std::vector<engine::DrawRecord> draws;
         RawReplay floor;
         int exit = 0;
@@ -100,6 +101,7 @@ void Play(benchmark::State& state) {
             if (gFloor) session.renderer().setDrawLog(&draws);
             session.setFrameObserver([&](double, double draw) {
                 drawing += draw;
+                peakCopies = std::max(peakCopies, engine::PixmanRenderer::filteredCopyBytes());
                 if (!gFloor) return;
                 auto start = std::chrono::steady_clock::now();
                 floor.draw(draws);
@@ -125,6 +127,7 @@ void Play(benchmark::State& state) {
             (engine::TextureCache::workerDecodeSeconds() - workerDecode0) * 1000;
         state.counters["peak_decoded_MiB"] =
             double(engine::TextureCache::peakDecodedBytes()) / (1 << 20);
+        state.counters["peak_copies_MiB"] = double(peakCopies) / (1 << 20);
         if (gFloor) {
             state.counters["draw_ms"] = drawing * 1000;
             state.counters["floor_ms"] = floorSeconds * 1000;

@@ -152,9 +152,9 @@ void Director::mainLoop(double dt) {
     processSceneChange();
     ReleasePool::instance().drain();
     releasePictures();
-    // The coming scene's pictures are decoded on workers; between the frames of a transition
-    // this thread lends a hand, so they are ready by the time the scene shows.
-    if (transition_.active) TextureCache::instance().decodeFor(kTransitionDecodeSeconds);
+    // Pictures asked for ahead are decoded on workers; between frames this thread lends a hand
+    // with small ones, so that they are ready by the time they show.
+    TextureCache::instance().decodeFor(kDecodeSecondsAFrame);
     scheduler_.endFrame();
     ++frames_;
     time_ += dt;

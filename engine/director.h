@@ -101,7 +101,7 @@ private:
     void enterScene(Scene* scene);
     void leaveScene(RefPtr<Scene>& scene);
     void releasePictures();
-    static constexpr double kTransitionDecodeSeconds = 0.002;
+    static constexpr double kDecodeSecondsAFrame = 0.0015;
 
     struct InputEvent {
         bool isKey;

@@ -80,7 +80,7 @@ public:
 
     // Bytes of filtered copies kept by every renderer, and their budget.
     static size_t filteredCopyBytes();
-    static constexpr size_t kFilteredCopyBudget = size_t(24) << 20;
+    static constexpr size_t kFilteredCopyBudget = size_t(16) << 20;
 
 private:
     struct ClipRect {

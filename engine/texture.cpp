@@ -21,6 +21,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <thread>
 
 #include "engine/files.h"
@@ -381,8 +384,22 @@ std::vector<uint32_t>& Texture::mutablePixels() {
 
 // [SECTION] cache
 
+namespace {
+constexpr int kMappedBlockBytes = 1 << 20;
+}  // namespace
+
 TextureCache& TextureCache::instance() {
-    static TextureCache* cache = new TextureCache;
+    static TextureCache* cache = [] {
+#if defined(__GLIBC__)
+        // Large pictures' pixels (and every other block this large) are mapped apart from the
+        // heap, so a picture released after a change of scene goes back to the system at once.
+        // Left alone, glibc raises this bound each time such a block is freed, and a heap
+        // grown by one scene's pictures stays as large for the rest of the run. The price is
+        // fresh pages for each such decode, about a sixth more decoding time on the workers.
+        mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+#endif
+        return new TextureCache;
+    }();
     return *cache;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "engine/log.h"
+#include "engine/texture.h"
 
 namespace {
 
@@ -203,9 +204,10 @@ void DressUpFrame::Main_Button_clicked(engine::Node* sender, engine::ui::TouchEv
     itemList_->setPosition(w.width - table_.itemListInset, w.height / 2 - 200);
     itemList_->scrollToTop(kScrollSeconds, true);
 
+    // What a tap on an item puts on, decoded ahead (the cache keeps it for this scene).
     std::vector<std::string> worn;
     for (int j = 1; j <= table_.items; ++j) worn.push_back(usePicture(m, j));
-    categoryPictures_ = engine::TextureCache::instance().prefetch(worn);
+    engine::TextureCache::instance().prefetch(worn);
 
     for (auto& row : badges_)
         for (engine::Sprite* badge : row)

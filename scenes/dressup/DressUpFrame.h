@@ -18,17 +18,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "app/ActivityFrame.h"
 #include "app/PersistedKeys.h"
 #include "engine/list_view.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
-#include "engine/texture.h"
 #include "engine/ui_button.h"
 
 // [SECTION] member table
@@ -169,6 +166,4 @@ protected:
 
 private:
     unsigned changeCount_ = 0;  // gives every pending Change_Texture its own timer
-    // The chosen category's worn pictures, decoded ahead of an item tap.
-    std::vector<std::shared_ptr<engine::Texture>> categoryPictures_;
 };

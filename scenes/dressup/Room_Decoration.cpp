@@ -10,6 +10,7 @@
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "engine/log.h"
+#include "engine/texture.h"
 
 namespace {
 
@@ -96,8 +97,10 @@ void Room_Decoration::Main_Button_clicked(engine::Node* sender, engine::ui::Touc
     float s = win_.mean();
     sender->runAction(
         sequence(scaleTo(kPulseSeconds, kPulseFactor * s), scaleTo(kPulseSeconds, s)));
-    // The change shows what this tap chose, even when another tap comes before it runs.
+    // The change shows what this tap chose, even when another tap comes before it runs; its
+    // picture is decoded meanwhile (the cache keeps it for this scene).
     Choice choice{k, pictureCounter_};
+    engine::TextureCache::instance().prefetch({UsePicture(k, pictureCounter_)});
     scheduleOnce(
         [this, choice](float dt) {
             changing_ = choice;
