@@ -25,6 +25,9 @@ uint16_t wide(unsigned v) {
 // The destination rectangle a transformed w by h source covers, inside `clip`.
 bool cover(const double m[6], double w, double h, const int clip[4], int& x0, int& y0, int& x1,
            int& y1) {
+    // A place beyond any frame (or not a number) covers nothing, and would not fit an int.
+    for (int i = 0; i < 6; ++i)
+        if (!(std::fabs(m[i]) < 1e7)) return false;
     double xs[4] = {m[4], m[0] * w + m[4], m[2] * h + m[4], m[0] * w + m[2] * h + m[4]};
     double ys[4] = {m[5], m[1] * w + m[5], m[3] * h + m[5], m[1] * w + m[3] * h + m[5]};
     x0 = std::max(clip[0], int(std::floor(*std::min_element(xs, xs + 4))));
