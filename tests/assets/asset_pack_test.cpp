@@ -590,6 +590,21 @@ TEST(AssetManifest, ExpandsPatternsAndRefusesMistakes) {
     fs::remove(file);
 }
 
+// Nothing is drawn by guesswork: every picture's art lines say what it shows, except the
+// puzzle pieces, which are cut from their full picture.
+TEST(AssetManifest, EveryPictureSaysWhatItShows) {
+    std::vector<assetgen::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(assetgen::readManifest(DUSKFELL_ASSET_MANIFEST, entries, error)) << error;
+    std::vector<std::string> silent;
+    for (const assetgen::Entry& e : entries) {
+        bool piece = e.category == "piece" && e.extras.count("from");
+        if (e.kind == "picture" && e.art.empty() && !piece) silent.push_back(e.name);
+    }
+    EXPECT_TRUE(silent.empty()) << silent.size()
+                                << " pictures without art lines:" << listed(silent);
+}
+
 TEST(AssetManifest, TheRepositoryManifestMatchesThePack) {
     std::vector<assetgen::Entry> entries;
     std::string error;
