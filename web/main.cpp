@@ -220,8 +220,8 @@ EMSCRIPTEN_KEEPALIVE double duskfell_present_ms() {
 
 }  // extern "C"
 
-// The page passes the QA port's --fresh, --seed and --device-language from its address, and
-// --manual-clock for tests that step the game themselves.
+// The page passes the QA port's --fresh, --seed, --device-language and --parental-gate from its
+// address, and --manual-clock for tests that step the game themselves.
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     bool manualClock = false;

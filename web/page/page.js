@@ -22,6 +22,8 @@
   if (params.get('lang')) args.push('--device-language', params.get('lang'));
   if (params.has('draw-every-frame')) args.push('--draw-every-frame');
   if (params.has('manual')) args.push('--manual-clock');
+  // A page that must keep children from leaving it asks for the parents' gate.
+  if (params.has('parental-gate')) args.push('--parental-gate');
 
   // The event log, kept for tests and for a look from the console.
   const log = [];
