@@ -70,11 +70,13 @@ changes() {  # level script, prefix
       done <<<$'1 1 281 511\n1 3 327 658\n2 5 399 733\n2 1 505 727\n3 3 618 537' ;;
     Room_Decoration)  # every tap of a category shows its next picture
       for i in 1 2 3 4 5; do printf 'tap-node %s_Panel_Item_1_%s_Duskfell.png\nwait 0.6\n' "$prefix" "$i"; done ;;
-    *)
+    *)  # the purse and the boy's face have three categories, the others more
+      local picks=$'1 3\n2 1\n3 5'
+      case "$prefix" in Girl_Purse_Decoration | Boy_Face_DressUp) ;; *) picks+=$'\n4 1' ;; esac
       while read -r c i; do
         printf 'tap-node %s_Button_%s_Duskfell.png\nwait 0.6\n' "$prefix" "$c"
         printf 'tap-node %s_Panel_Item_%s_%s_Duskfell.png\nwait 1\n' "$prefix" "$c" "$i"
-      done <<<$'1 3\n2 1\n3 5\n4 1' ;;
+      done <<<"$picks" ;;
   esac
 }
 for entry in "06_nail_decoration Girl_HandNail_Decoration" "09_make_up Girl_MakeUp" \
