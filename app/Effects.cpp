@@ -54,6 +54,22 @@ std::vector<std::string> CompletionViewPictures() {
     return {kCompletionCover};
 }
 
+engine::Node* AddCover(engine::Node* parent, int z, int opacity, engine::MenuItem::Callback onTap) {
+    WindowFactors win = WindowFactors::current();
+    // The cover's centre lies on the lower-left corner; at twice the design size it covers
+    // the whole screen and takes every tap there.
+    auto* cover =
+        engine::MenuItemImage::create(kCompletionCover, kCompletionCover, std::move(onTap));
+    if (!cover) return nullptr;
+    cover->setScale(2 * win.mean());
+    cover->setOpacity(opacity);
+    auto* menu = engine::Menu::create({cover});
+    if (!menu) return nullptr;
+    menu->setPosition(0, 0);
+    parent->addChild(menu, z);
+    return menu;
+}
+
 engine::Node* ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap) {
     if (!layer) return nullptr;
     WindowFactors win = WindowFactors::current();
@@ -63,21 +79,8 @@ engine::Node* ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback
                 AddParticles(layer, b.plist, {b.at.x * win.sx, b.at.y * win.sy}, kEffectZ))
             system->setColor(b.colour);
 
-    // The cover's centre lies on the lower-left corner; at twice the design size it covers
-    // the whole screen and takes every tap there.
     if (!onCoverTap) onCoverTap = [](engine::Node*) {};
-    auto* cover =
-        engine::MenuItemImage::create(kCompletionCover, kCompletionCover, std::move(onCoverTap));
-    engine::Node* coverMenu = nullptr;
-    if (cover) {
-        cover->setScale(2 * win.mean());
-        cover->setOpacity(kCoverOpacity);
-        if (auto* menu = engine::Menu::create({cover})) {
-            menu->setPosition(0, 0);
-            layer->addChild(menu, kEffectZ);
-            coverMenu = menu;
-        }
-    }
+    engine::Node* coverMenu = AddCover(layer, kEffectZ, kCoverOpacity, std::move(onCoverTap));
 
     if (!ReadKey(PersistedKeys::Rate_Once)) AdmobHelper::showRatingBarDialog();
     return coverMenu;

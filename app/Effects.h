@@ -48,6 +48,10 @@ engine::Node* AddParticles(engine::Node* parent, const std::string& plist, engin
 // praise. Returns the burst, which stays a child of the layer.
 engine::Node* PlayCelebration(engine::Node* layer, engine::Vec2 at);
 
+// A dimming cover over the whole screen, in its own menu at `z` of `parent`: it takes every
+// tap under what lies above it, and runs `onTap` for each. Returns its menu.
+engine::Node* AddCover(engine::Node* parent, int z, int opacity, engine::MenuItem::Callback onTap);
+
 // The completion view on `layer`: the cheer, four rising balloons, the dimming cover (in its
 // own menu at the lower-left corner; a tap on it runs `onCoverTap`, which does nothing in
 // the game) and, while "Rate_Once" is false, the host's rating dialog.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/AdmobHelper.h"
+#include "app/Effects.h"
 #include "app/Pictures.h"
 #include "app/Screen.h"
 #include "engine/audio.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int kGateZ = 20000;  // above the settings panels (1000) and every cover
-constexpr const char* kCover = "black_bg_Duskfell.png";
 constexpr const char* kPanel = "popup_Duskfell.png";
 constexpr const char* kClose = "PopUp_Close_Duskfell.png";
 constexpr const char* kApple = "Gate_Apple_Duskfell.png";
@@ -90,13 +90,7 @@ bool ParentalGate::init() {
     WindowFactors win = WindowFactors::current();
     const float cx = win.size.width / 2, cy = win.size.height / 2;
 
-    // The cover's centre on the lower-left corner at twice its size: it takes every tap.
-    auto* cover = engine::MenuItemImage::create(kCover, kCover, [](engine::Node*) {});
-    cover->setScale(2 * win.mean());
-    cover->setOpacity(170);
-    auto* coverMenu = engine::Menu::create({cover});
-    coverMenu->setPosition(0, 0);
-    addChild(coverMenu, 0);
+    AddCover(this, 0, 170, [](engine::Node*) {});
 
     auto* panel = engine::Sprite::create(kPanel);
     panel->setScale(0.8f * win.mean());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "app/Effects.h"
 #include "app/ParentalGate.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -16,7 +17,6 @@ constexpr const char* kBackground = "Album_Bg_Duskfell.jpg";
 constexpr const char* kFrame = "Album_Frame_Duskfell.png";
 constexpr const char* kEmpty = "Album_Empty_Duskfell.png";
 constexpr const char* kDelete = "Album_Delete_Duskfell.png";
-constexpr const char* kCover = "black_bg_Duskfell.png";
 constexpr const char* kHome = "Home_Button.png";
 constexpr const char* kHomePressed = "Home_Button.png.png";
 constexpr const char* kTapSound = "tap_sound_Duskfell.mp3";
@@ -48,6 +48,16 @@ bool AlbumScreen::init() {
     ListenToKeys(this);
     StartBackKeyPoller(this, &AlbumScreen::keyBackClicked1);
     return true;
+}
+
+// Shows the photo on `sprite`, as large as fits `w` x `h` design points.
+void AlbumScreen::showPhoto(engine::Sprite* sprite, const Photo& photo, float w, float h) const {
+    auto texture = photoTexture(photo);
+    if (!texture) return;
+    sprite->setTexture(texture);
+    engine::Size s = sprite->getContentSize();
+    float k = std::min(w / std::max(1.0f, s.width), h / std::max(1.0f, s.height));
+    sprite->setScale(k * win_.sx, k * win_.sy);
 }
 
 std::shared_ptr<engine::Texture> AlbumScreen::photoTexture(const Photo& photo) const {
@@ -129,20 +139,9 @@ void AlbumScreen::showLarge(size_t index) {
     large_ = engine::makeRef<engine::Node>();
     addChild(large_, 200);
     // A tap anywhere around the photo closes it; the cover takes every tap under the photo.
-    auto* cover =
-        engine::MenuItemImage::create(kCover, kCover, [this](engine::Node*) { closeLarge(); });
-    cover->setScale(2 * win_.mean());
-    cover->setOpacity(170);
-    auto* coverMenu = engine::Menu::create({cover});
-    coverMenu->setPosition(0, 0);
-    large_->addChild(coverMenu, 0);
+    AddCover(large_, 0, 170, [this](engine::Node*) { closeLarge(); });
     auto* photo = engine::Sprite::create(kFrame);
-    if (auto texture = photoTexture(photos_[index])) {
-        photo->setTexture(texture);
-        engine::Size s = photo->getContentSize();
-        float k = std::min(kLargeW / std::max(1.0f, s.width), kLargeH / std::max(1.0f, s.height));
-        photo->setScale(k * win_.sx, k * win_.sy);
-    }
+    showPhoto(photo, photos_[index], kLargeW, kLargeH);
     photo->setPosition(512 * win_.sx, 400 * win_.sy);
     large_->addChild(photo, 1);
     AddButtonMenu(

@@ -46,6 +46,7 @@ public:
 private:
     void buildGrid();
     std::shared_ptr<engine::Texture> photoTexture(const Photo& photo) const;
+    void showPhoto(engine::Sprite* sprite, const Photo& photo, float w, float h) const;
 
     WindowFactors win_;
     std::vector<Photo> photos_;  // newest first
