@@ -43,7 +43,7 @@ constexpr const char* kPimple = "Girl_Face_Spa_Char_Pimple_Duskfell.png";
 constexpr const char* kMarker = "fire_Duskfell.png";
 
 // One row a treatment, in level order. The nails of the hand spa reach past the fingertips:
-// their roots lie on the fingers.
+// their roots lie on the fingers. The room cleaning has no body: its room covers the screen.
 const std::vector<BodyCase>& Cases() {
     static const std::vector<BodyCase> cases = {
         {"HandSpa",
@@ -92,6 +92,32 @@ const std::vector<BodyCase>& Cases() {
          "Girl_HairSpa_char_Duskfell.png",
          {
              {"tangle", "Girl_HairSpa_Tola_Duskfell.png", 0, 5, {0, 0}},
+         }},
+        {"FullLegSpa",
+         5,
+         "Girl_FullLegSpa_Char_Duskfell.png",
+         {
+             {"pimple", kPimple, 0, 5, {0, 0}},
+             {"wound", "Girl_LegSpa_Char_Bandaid_Chiro_%d_Duskfell.png", 4, 4, {0, 0}},
+         }},
+        {"BackSpa",
+         7,
+         "Girl_BackSpa_Char_Duskfell.png",
+         {
+             {"pimple", kPimple, 0, 5, {0, 0}},
+             {"dead skin", "Girl_BackSpa_Char_DeadSkin_%d_Duskfell.png", 5, 5, {0, 0}},
+             {"bump", "Girl_BackSpa_Char_Gumdu_%d_Duskfell.png", 5, 5, {0, 0}},
+             {"splinter", "Girl_BackSpa_Tube_%d_Duskfell.png", 5, 5, {0, 0}},
+             {"red spot", "Girl_BackSpa_Blood_Skin_%d_Duskfell.png", 3, 3, {0, 0}},
+             {"wound", "Girl_BackSpa_Char_Chiro_Duskfell.png", 0, 1, {0, 0}},
+         }},
+        {"LegSpa",
+         8,
+         "Girl_LegSpa_Char_Duskfell.png",
+         {
+             {"pimple", kPimple, 0, 5, {0, 0}},
+             {"wound", "Girl_LegSpa_Char_Bandaid_Chiro_%d_Duskfell.png", 4, 4, {0, 0}},
+             {"toenail", "Girl_LegSpa_Dust_Nail_%d_Duskfell.png", 10, 10, {0, 0}},
          }},
         {"BoyFaceSpa",
          16,
