@@ -90,6 +90,12 @@ pid=$!
 wait "$pid" 2>/dev/null || true
 cat "$work/killed.sqlite" "$work/killed.sqlite-wal" >"$seeds/store/killed-with-journal.sqlite"
 
+# The picture and store targets write a file an input (and the store syncs it): in memory
+# they run many times faster, and find the same.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
+
 failed=0
 passed=0
 for target in "${targets[@]}"; do
