@@ -92,9 +92,12 @@ std::vector<uint32_t> toPremultipliedArgb(const unsigned char* rgba, int w, int 
 // before stb_image reads it. The segments are walked as stb_image walks them (bytes past the
 // end read as 0), but more readily: a segment it would never reach is checked too.
 bool jpegTablesFit(const unsigned char* p, size_t n) {
-    if (n < 2 || p[0] != 0xff || p[1] != 0xd8) return true;  // not a JPEG
+    // The start marker, after as many fill bytes as stb_image skips.
+    size_t start = 1;
+    while (start < n && p[start] == 0xff) ++start;
+    if (n < 2 || p[0] != 0xff || start >= n || p[start] != 0xd8) return true;  // not a JPEG
     auto at = [&](size_t i) -> unsigned { return i < n ? p[i] : 0; };
-    for (size_t i = 2; i + 1 < n;) {
+    for (size_t i = start + 1; i + 1 < n;) {
         unsigned marker = p[i + 1];
         if (p[i] != 0xff || marker == 0xff) {
             ++i;  // coded data between markers, or fill
@@ -138,9 +141,9 @@ bool jpegFileFits(const std::string& path) {
     std::string bytes;
     {
         std::ifstream in(path, std::ios::binary);
-        char head[2] = {};
-        if (!in.read(head, 2) || uint8_t(head[0]) != 0xff || uint8_t(head[1]) != 0xd8) return true;
-        bytes.assign(head, 2);
+        char head = 0;
+        if (!in.get(head) || uint8_t(head) != 0xff) return true;  // no JPEG starts otherwise
+        bytes.assign(1, head);
         bytes.append(std::istreambuf_iterator<char>(in), {});
     }
     return jpegTablesFit(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());

@@ -68,7 +68,8 @@ struct Tally {
     long warns = 0;
     long restarts = 0;
     long probes = 0;
-    double gameSeconds = 0;
+    double gameSeconds = 0;     // over every session
+    double sessionSeconds = 0;  // the running session's
 };
 
 struct Box {
@@ -85,6 +86,7 @@ public:
         segmentEvents_ = 0;
         sceneName_.clear();
         probe_ = Probe{};
+        tally_.sessionSeconds = 0;
         setg(nullptr, nullptr, nullptr);
     }
     bool finished() const { return events_ >= settings_.events; }
@@ -160,10 +162,12 @@ private:
 
     std::string next() {
         std::string scene = currentScene();
-        tally_.gameSeconds = Director::instance().totalTime();
+        double now = Director::instance().totalTime();
+        tally_.gameSeconds += now - tally_.sessionSeconds;
+        tally_.sessionSeconds = now;
         if (scene != sceneName_) {
             sceneName_ = scene;
-            sceneSince_ = tally_.gameSeconds;
+            sceneSince_ = now;
             ++tally_.scenes[scene];
         }
         if (!queued_.empty()) {
@@ -171,7 +175,7 @@ private:
             queued_.erase(queued_.begin());
             return line;
         }
-        if (probe_.stage == 0 && tally_.gameSeconds - sceneSince_ > kStuckAfter) {
+        if (probe_.stage == 0 && now - sceneSince_ > kStuckAfter) {
             probe_ = Probe{1, 0, scene};
             ++tally_.probes;
         }
@@ -199,7 +203,8 @@ private:
         std::vector<Box> buttons, sprites;
         look(buttons, sprites);
         if (probe_.steps > 2 * kProbeTaps || buttons.empty()) {
-            failure_ = "stuck screen: " + scene + " for " + num(tally_.gameSeconds - sceneSince_) +
+            failure_ = "stuck screen: " + scene + " for " +
+                       num(Director::instance().totalTime() - sceneSince_) +
                        " s of game time; neither the back key, the host's back native nor " +
                        std::to_string(probe_.steps / 2) + " taps on its " +
                        std::to_string(buttons.size()) + " buttons leave it";
