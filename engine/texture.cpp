@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -136,22 +137,43 @@ bool sizeFits(int w, int h) {
            int64_t(w) * int64_t(h) <= kMostPixels;
 }
 
-// The same for a file, read only when it is a JPEG.
-bool jpegFileFits(const std::string& path) {
+// stb_image 2.27 copies a PNG's first IDAT chunk into a buffer it has not made yet when that
+// chunk is empty (a null pointer handed to memcpy). No encoder writes one; such a file is
+// refused.
+bool pngChunksFit(const unsigned char* p, size_t n) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (n < 8 || std::memcmp(p, kSignature, 8) != 0) return true;  // not a PNG
+    for (size_t i = 8; i + 8 <= n;) {
+        size_t length =
+            (size_t(p[i]) << 24) | (size_t(p[i + 1]) << 16) | (size_t(p[i + 2]) << 8) | p[i + 3];
+        if (std::memcmp(p + i + 4, "IDAT", 4) == 0) return length > 0;
+        if (std::memcmp(p + i + 4, "IEND", 4) == 0) return true;
+        i += 12 + length;
+    }
+    return true;
+}
+
+// Whether stb_image may be given these bytes.
+bool decoderSafe(const unsigned char* p, size_t n) {
+    return jpegTablesFit(p, n) && pngChunksFit(p, n);
+}
+
+// The same for a file, read only when it may be a JPEG or a PNG.
+bool decoderSafe(const std::string& path) {
     std::string bytes;
     {
         std::ifstream in(path, std::ios::binary);
         char head = 0;
-        if (!in.get(head) || uint8_t(head) != 0xff) return true;  // no JPEG starts otherwise
+        if (!in.get(head) || (uint8_t(head) != 0xff && uint8_t(head) != 0x89)) return true;
         bytes.assign(1, head);
         bytes.append(std::istreambuf_iterator<char>(in), {});
     }
-    return jpegTablesFit(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return decoderSafe(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 void runDecode(DecodeJob& job) {
     int w = 0, h = 0, n = 0;
-    unsigned char* data = job.path.empty() || !jpegFileFits(job.path)
+    unsigned char* data = job.path.empty() || !decoderSafe(job.path)
                               ? nullptr
                               : stbi_load(job.path.c_str(), &w, &h, &n, 4);
     if (data && w == job.width && h == job.height) {
@@ -414,7 +436,7 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     t->name_ = name;
     t->path_ = Files::resolve(name);
     int w = 0, h = 0, n = 0;
-    if (t->path_.empty() || !jpegFileFits(t->path_) || !stbi_info(t->path_.c_str(), &w, &h, &n) ||
+    if (t->path_.empty() || !decoderSafe(t->path_) || !stbi_info(t->path_.c_str(), &w, &h, &n) ||
         !sizeFits(w, h)) {
         EventLog::warn("picture " + name + " cannot be loaded; showing a placeholder");
         t->placeholder_ = true;
@@ -440,7 +462,7 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
 std::shared_ptr<Texture> TextureCache::decode(const std::string& name, const std::string& bytes) {
     int w = 0, h = 0, n = 0;
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() > size_t(std::numeric_limits<int>::max()) || !jpegTablesFit(p, bytes.size()) ||
+    if (bytes.size() > size_t(std::numeric_limits<int>::max()) || !decoderSafe(p, bytes.size()) ||
         !stbi_info_from_memory(p, int(bytes.size()), &w, &h, &n) || !sizeFits(w, h))
         return nullptr;
     unsigned char* data = stbi_load_from_memory(p, int(bytes.size()), &w, &h, &n, 4);

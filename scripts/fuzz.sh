@@ -3,7 +3,9 @@
 # from the repository's own files: the QA scripts, the asset pack's particle definitions and
 # pictures, and stores written (and killed) by the game itself.
 #
-#   scripts/fuzz.sh                      every target for 45 s each (what CI runs)
+#   scripts/fuzz.sh                      every target for 45 s each
+#   scripts/fuzz.sh -s 1                 the same with a fixed seed (what CI runs: the same
+#                                        inputs in the same order on every run)
 #   scripts/fuzz.sh -t 3600 store        one target for an hour
 #   scripts/fuzz.sh -t 28800 -j 8 picture   eight workers for eight hours
 #
@@ -15,11 +17,13 @@ cd "$(dirname "$0")/.."
 
 seconds=45
 workers=1
-while getopts "t:j:" opt; do
+seed=0  # libFuzzer's own choice
+while getopts "t:j:s:" opt; do
     case $opt in
         t) seconds=$OPTARG ;;
         j) workers=$OPTARG ;;
-        *) echo "usage: scripts/fuzz.sh [-t SECONDS] [-j WORKERS] [TARGET...]" >&2; exit 2 ;;
+        s) seed=$OPTARG ;;
+        *) echo "usage: scripts/fuzz.sh [-t SECONDS] [-j WORKERS] [-s SEED] [TARGET...]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -105,7 +109,7 @@ for target in "${targets[@]}"; do
     log=$build/fuzz-$target.log
     echo "fuzz $target: $seconds s, $workers worker(s), seeds in $seeds/$target"
     status=0
-    args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
+    args=(-max_total_time="$seconds" -seed="$seed" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
           -dict="tests/fuzz/$target.dict" -artifact_prefix="$findings/")
     # Pictures past this length decode for long and find nothing a shorter one would not.
     [ "$target" = picture ] && args+=(-max_len=24576)
