@@ -1,13 +1,17 @@
 // Drawing cost of a busy frame, of a radial wipe's frame and of a full-screen eraser stroke,
 // each beside its floor: the same draws composed by raw pixman calls with nothing of the
-// engine around them.
+// engine around them; and a screenshot beside the PNG writer screenshots used before.
 // Counters: ms (engine), floor_ms (raw pixman), ratio (engine over floor).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/director.h"
@@ -18,6 +22,16 @@
 #include "engine/texture.h"
 
 #include "bench/floor.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
 
 using namespace engine;
 
@@ -250,6 +264,45 @@ void BM_EraseStroke(benchmark::State& state) {
     state.counters["ratio"] = ms / floorMs;
 }
 BENCHMARK(BM_EraseStroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A screenshot of the busy frame: rendered, encoded as a PNG and written to a file, beside
+// the same pixels written by stb_image_write (the writer screenshots used before).
+void BM_Screenshot(benchmark::State& state) {
+    BusyScene s;
+    PixmanRenderer frame;
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("duskfell_bench_shot_" + std::to_string(getpid()) + ".png"))
+                           .string();
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        frame.renderFrame();
+        if (!frame.writePng(path, true)) state.SkipWithError("cannot write the screenshot");
+    }
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() /
+                double(state.iterations());
+    size_t bytes = std::filesystem::file_size(path);
+    std::vector<unsigned char> rgb(1024 * 768 * 3);
+    auto f0 = Clock::now();
+    for (int64_t i = 0; i < state.iterations(); ++i) {
+        frame.renderFrame();
+        const uint32_t* px = frame.pixels();
+        for (size_t k = 0; k < rgb.size() / 3; ++k) {
+            rgb[k * 3] = uint8_t(px[k] >> 16), rgb[k * 3 + 1] = uint8_t(px[k] >> 8);
+            rgb[k * 3 + 2] = uint8_t(px[k]);
+        }
+        stbi_write_png(path.c_str(), 1024, 768, 3, rgb.data(), 1024 * 3);
+    }
+    double stbMs = std::chrono::duration<double, std::milli>(Clock::now() - f0).count() /
+                   double(state.iterations());
+    size_t stbBytes = std::filesystem::file_size(path);
+    std::filesystem::remove(path);
+    state.counters["ms"] = ms;
+    state.counters["stb_ms"] = stbMs;
+    state.counters["ratio"] = ms / stbMs;
+    state.counters["KiB"] = double(bytes) / 1024;
+    state.counters["stb_KiB"] = double(stbBytes) / 1024;
+}
+BENCHMARK(BM_Screenshot)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -152,9 +152,9 @@ void Director::mainLoop(double dt) {
     processSceneChange();
     ReleasePool::instance().drain();
     releasePictures();
-    // Pictures asked for ahead are decoded on workers; between frames this thread lends a hand
-    // with small ones, so that they are ready by the time they show.
-    TextureCache::instance().decodeFor(kDecodeSecondsAFrame);
+    // The coming scene's pictures are decoded on workers; between the frames of a transition,
+    // which draw little, this thread lends a hand, so they are ready by the time it shows.
+    if (transition_.active) TextureCache::instance().decodeFor(kTransitionDecodeSeconds);
     scheduler_.endFrame();
     ++frames_;
     time_ += dt;

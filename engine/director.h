@@ -101,7 +101,7 @@ private:
     void enterScene(Scene* scene);
     void leaveScene(RefPtr<Scene>& scene);
     void releasePictures();
-    static constexpr double kDecodeSecondsAFrame = 0.0015;
+    static constexpr double kTransitionDecodeSeconds = 0.003;
 
     struct InputEvent {
         bool isKey;

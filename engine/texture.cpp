@@ -206,26 +206,42 @@ public:
         std::lock_guard lock(mutex_);
         // Without threads the job waits in the queue for the main thread to need it.
         if (threads_.empty() && kThreadsAvailable) {
-            int n = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxThreads);
+            int n = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, kMaxThreads);
             for (int i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
         }
         queue_.push_back(std::move(job));
         wake_.notify_one();
     }
 
-    // The main thread needs the job's result now.
-    void finish(DecodeJob& job) {
+    // The main thread needs the job's result now; returns the job that holds it. A queued job
+    // is decoded here; so is a second copy of a small one a worker has under way, as a worker
+    // the system has set aside for a while (a busy machine) would keep this thread waiting for
+    // a decode of a fraction of a millisecond.
+    std::shared_ptr<DecodeJob> finish(std::shared_ptr<DecodeJob> job) {
         std::unique_lock lock(mutex_);
-        if (job.state == DecodeJob::State::Queued) {
-            unqueue(job);
-            job.state = DecodeJob::State::Running;
+        if (job->state == DecodeJob::State::Queued) {
+            unqueue(*job);
+            job->state = DecodeJob::State::Running;
             lock.unlock();
-            runDecode(job);
+            runDecode(*job);
             lock.lock();
-            job.state = DecodeJob::State::Done;
-            return;
+            job->state = DecodeJob::State::Done;
+            return job;
         }
-        done_.wait(lock, [&] { return job.state == DecodeJob::State::Done; });
+        if (job->state == DecodeJob::State::Running &&
+            double(job->cost()) * secondsPerPixel_ < kDecodeAgainBelowSeconds) {
+            lock.unlock();
+            auto copy = std::make_shared<DecodeJob>();
+            copy->path = job->path;
+            copy->width = job->width;
+            copy->height = job->height;
+            copy->state = DecodeJob::State::Running;
+            runDecode(*copy);
+            copy->state = DecodeJob::State::Done;
+            return copy;
+        }
+        done_.wait(lock, [&] { return job->state == DecodeJob::State::Done; });
+        return job;
     }
 
     // Decodes queued pictures here while the estimated cost of the next one still fits in
@@ -255,7 +271,7 @@ public:
         if constexpr (!kThreadsAvailable) {
             while (!queue_.empty()) {
                 std::shared_ptr<DecodeJob> job = queue_.front();
-                finish(*job);
+                finish(job);
             }
             return;
         }
@@ -273,7 +289,8 @@ public:
     }
 
 private:
-    static constexpr int kMaxThreads = 3;
+    static constexpr int kMaxThreads = 6;
+    static constexpr double kDecodeAgainBelowSeconds = 0.001;
 
     static bool byCost(const std::shared_ptr<DecodeJob>& a, const std::shared_ptr<DecodeJob>& b) {
         return a->cost() < b->cost();
@@ -384,7 +401,7 @@ void Texture::takeDecoded() const {
         job->state = DecodeJob::State::Running;
         runDecode(*job);
     } else {
-        decodeQueue().finish(*job);
+        job = decodeQueue().finish(std::move(job));
     }
     if (job->ok) {
         pixels_ = std::move(job->pixels);

@@ -85,8 +85,8 @@ public:
     // keeps them across one (pictures of the screen that comes next). Names no folder holds
     // are passed over in silence, and with decoding ahead off it does nothing.
     std::vector<std::shared_ptr<Texture>> prefetch(const std::vector<std::string>& names);
-    // Decodes waiting pictures on this thread for about `seconds` (the director, between
-    // frames, while pictures asked for ahead still wait for a worker).
+    // Decodes waiting pictures on this thread for about `seconds` (the director, between the
+    // frames of a transition, while the coming scene's pictures still wait for a worker).
     void decodeFor(double seconds);
     // Takes over every decode asked for so far, and waits until no worker is busy, not even
     // with a decode nobody wants any more (start-up, tests).

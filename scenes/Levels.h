@@ -6,6 +6,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "app/ScreenRegistry.h"
 #include "engine/node.h"
@@ -19,6 +21,9 @@ struct LevelEntry {
 std::span<const LevelEntry> Levels();
 // The scene of the level's activity; null for a number outside 1..kLevelCount.
 engine::Scene* CreateLevelScene(int level);
+// The largest pictures the level's activity shows on its first frame (scenes/LevelPictures.cpp),
+// for the entry loading screen to ask for while its bar fills; none outside 1..kLevelCount.
+std::vector<std::string> LevelFirstPictures(int level);
 
 // What ApplicationEntryPoint is given.
 const ScreenTable& GameScreens();

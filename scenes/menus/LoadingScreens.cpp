@@ -111,6 +111,15 @@ void PlayAreaLoading::onTouchMoved(engine::Touch*, engine::Event*) {}
 void PlayAreaLoading::onTouchEnded(engine::Touch*, engine::Event*) {}
 void PlayAreaLoading::onKeyReleased(engine::KeyCode, engine::Event*) {}
 
+bool PlayArea_Enter_Loading::init() {
+    if (!PlayAreaLoading::init()) return false;
+    // The level stored now is most likely the one read when the bar is full; another tap
+    // puts up another loading layer, which asks for its own level's pictures.
+    levelPictures_ =
+        engine::TextureCache::instance().prefetch(LevelFirstPictures(LevelScreen_View_clicked));
+    return true;
+}
+
 void PlayArea_Enter_Loading::barFull() {
     AdmobHelper::Hide_RectAngleBannerAd();
     // Read now, not when the layer was built: the level stored last wins.

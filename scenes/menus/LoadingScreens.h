@@ -57,9 +57,14 @@ class PlayArea_Enter_Loading : public PlayAreaLoading {
 public:
     static PlayArea_Enter_Loading* create() { return engine::makeRef<PlayArea_Enter_Loading>(); }
     std::string className() const override { return "PlayArea_Enter_Loading"; }
+    bool init() override;
 
 protected:
     void barFull() override;
+
+private:
+    // The chosen level's first pictures, decoded while the bar fills.
+    std::vector<std::shared_ptr<engine::Texture>> levelPictures_;
 };
 
 class PlayArea_Exit_Loading : public PlayAreaLoading {
