@@ -23,15 +23,11 @@
 
 #include "bench/floor.h"
 
+// The writer screenshots used before, as the screenshot's reference (a system header: its
+// own warnings stay quiet).
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wshadow"
 #include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 using namespace engine;
 
@@ -129,22 +125,22 @@ struct BusyScene {
     ~BusyScene() { Director::instance().reset(); }
 };
 
-void BM_BusyFrame(benchmark::State& state) {
-    BusyScene s;
-    PixmanRenderer frame;
-    // The floor replays the draws of one frame of the scene, recorded apart from the timing.
+// One frame's draws, recorded apart from any timing, for the floor to replay.
+std::vector<DrawRecord> recordFrame(PixmanRenderer& frame) {
     std::vector<DrawRecord> draws;
-    Director::instance().mainLoop(1.0 / 60);
     frame.setDrawLog(&draws);
     frame.renderFrame();
     frame.setDrawLog(nullptr);
-    size_t particles = s.particles->particleCount();
+    return draws;
+}
+
+// Times `engineFrame` over the benchmark's iterations, then the floor's replay of `draws` as
+// many times: the counters ms, floor_ms and their ratio.
+template <class Frame>
+void timeBesideFloor(benchmark::State& state, Frame&& engineFrame,
+                     const std::vector<DrawRecord>& draws) {
     auto t0 = Clock::now();
-    for (auto _ : state) {
-        Director::instance().mainLoop(1.0 / 60);
-        frame.renderFrame();
-        benchmark::DoNotOptimize(frame.pixels()[512]);
-    }
+    for (auto _ : state) engineFrame();
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() /
                 double(state.iterations());
     RawReplay floor;
@@ -155,6 +151,22 @@ void BM_BusyFrame(benchmark::State& state) {
     state.counters["ms"] = ms;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = ms / floorMs;
+}
+
+void BM_BusyFrame(benchmark::State& state) {
+    BusyScene s;
+    PixmanRenderer frame;
+    Director::instance().mainLoop(1.0 / 60);
+    std::vector<DrawRecord> draws = recordFrame(frame);
+    size_t particles = s.particles->particleCount();
+    timeBesideFloor(
+        state,
+        [&] {
+            Director::instance().mainLoop(1.0 / 60);
+            frame.renderFrame();
+            benchmark::DoNotOptimize(frame.pixels()[512]);
+        },
+        draws);
     state.counters["particles"] = double(particles);
     state.counters["draws"] = double(draws.size());
 }
@@ -184,25 +196,14 @@ void BM_RadialFrame(benchmark::State& state) {
     while (d.transitionProgress() < progress) d.mainLoop(1.0);
     PixmanRenderer frame;
     frame.renderFrame();  // the wipe's buffer is made once, then kept
-    std::vector<DrawRecord> draws;
-    frame.setDrawLog(&draws);
-    frame.renderFrame();
-    frame.setDrawLog(nullptr);
-    auto t0 = Clock::now();
-    for (auto _ : state) {
-        frame.renderFrame();
-        benchmark::DoNotOptimize(frame.pixels()[512]);
-    }
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() /
-                double(state.iterations());
-    RawReplay floor;
-    auto f0 = Clock::now();
-    for (int64_t i = 0; i < state.iterations(); ++i) floor.draw(draws);
-    double floorMs = std::chrono::duration<double, std::milli>(Clock::now() - f0).count() /
-                     double(state.iterations());
-    state.counters["ms"] = ms;
-    state.counters["floor_ms"] = floorMs;
-    state.counters["ratio"] = ms / floorMs;
+    std::vector<DrawRecord> draws = recordFrame(frame);
+    timeBesideFloor(
+        state,
+        [&] {
+            frame.renderFrame();
+            benchmark::DoNotOptimize(frame.pixels()[512]);
+        },
+        draws);
 }
 BENCHMARK(BM_RadialFrame)->Arg(25)->Arg(75)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
