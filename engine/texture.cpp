@@ -426,9 +426,11 @@ std::vector<uint32_t>& Texture::mutablePixels() {
 
 // [SECTION] cache
 
+#if defined(__GLIBC__)
 namespace {
 constexpr int kMappedBlockBytes = 1 << 20;
 }  // namespace
+#endif
 
 TextureCache& TextureCache::instance() {
     static TextureCache* cache = [] {
