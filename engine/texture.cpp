@@ -89,15 +89,18 @@ std::vector<uint32_t> toPremultipliedArgb(const unsigned char* rgba, int w, int 
 
 // Decodes the job's file; the size must still be the one its header gave.
 // stb_image 2.27 (the one Debian ships) writes past a Huffman table when a JPEG's DHT
-// segment declares more than 256 codes, and a file from outside may. Such a file is refused
-// before stb_image reads it. The segments are walked as stb_image walks them (bytes past the
-// end read as 0), but more readily: a segment it would never reach is checked too.
+// segment declares more than 256 codes, and decodes a scan with a table no DHT defined (its
+// memory is whatever the allocator left, and the codes then index anywhere). A file from
+// outside may do either; such a file is refused before stb_image reads it. The segments are
+// walked as stb_image walks them (bytes past the end read as 0), but more readily: a segment
+// it would never reach is checked too.
 bool jpegTablesFit(const unsigned char* p, size_t n) {
     // The start marker, after as many fill bytes as stb_image skips.
     size_t start = 1;
     while (start < n && p[start] == 0xff) ++start;
     if (n < 2 || p[0] != 0xff || start >= n || p[start] != 0xd8) return true;  // not a JPEG
     auto at = [&](size_t i) -> unsigned { return i < n ? p[i] : 0; };
+    bool defined[2][4] = {};  // [DC, AC][table]
     for (size_t i = start + 1; i + 1 < n;) {
         unsigned marker = p[i + 1];
         if (p[i] != 0xff || marker == 0xff) {
@@ -115,13 +118,29 @@ bool jpegTablesFit(const unsigned char* p, size_t n) {
             long left = long(length) - 2;
             size_t j = i + 4;
             while (left > 0) {
+                unsigned kind = at(j) >> 4, table = at(j) & 15;
+                if (kind > 1 || table > 3) return true;  // stb_image stops here
                 unsigned codes = 0;
                 for (size_t k = 1; k <= 16; ++k) codes += at(j + k);
                 if (codes > 256) return false;
+                defined[kind][table] = true;
                 j += 17 + codes;
                 left -= long(17 + codes);
             }
             if (left != 0) return true;  // stb_image stops reading at a segment this wrong
+        }
+        if (marker == 0xda) {
+            // A scan: its components name their tables; the spectral range says which are
+            // decoded (DC from the first coefficient unless it only refines, AC past it).
+            unsigned components = at(i + 4);
+            size_t tail = i + 5 + 2 * components;
+            bool dc = at(tail) == 0 && (at(tail + 2) >> 4) == 0, ac = at(tail + 1) > 0;
+            for (unsigned c = 0; c < components; ++c) {
+                unsigned tables = at(i + 6 + 2 * c);
+                if ((dc && (tables >> 4) < 4 && !defined[0][tables >> 4]) ||
+                    (ac && (tables & 15) < 4 && !defined[1][tables & 15]))
+                    return false;
+            }
         }
         i += 2 + length;
     }
