@@ -157,15 +157,22 @@ bool sizeFits(int w, int h) {
 }
 
 // stb_image 2.27 copies a PNG's first IDAT chunk into a buffer it has not made yet when that
-// chunk is empty (a null pointer handed to memcpy). No encoder writes one; such a file is
-// refused.
+// chunk is empty (a null pointer handed to memcpy), and reading from a file it loses its place
+// after a chunk whose length runs past the end, then takes whatever bytes follow for chunks
+// (and asks for gigabytes for them). No encoder writes either; such a file is refused, a
+// truncated one too.
 bool pngChunksFit(const unsigned char* p, size_t n) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (n < 8 || std::memcmp(p, kSignature, 8) != 0) return true;  // not a PNG
+    bool data = false;
     for (size_t i = 8; i + 8 <= n;) {
         size_t length =
             (size_t(p[i]) << 24) | (size_t(p[i + 1]) << 16) | (size_t(p[i + 2]) << 8) | p[i + 3];
-        if (std::memcmp(p + i + 4, "IDAT", 4) == 0) return length > 0;
+        if (length > n - (i + 8)) return false;
+        if (std::memcmp(p + i + 4, "IDAT", 4) == 0) {
+            if (!data && length == 0) return false;
+            data = true;
+        }
         if (std::memcmp(p + i + 4, "IEND", 4) == 0) return true;
         i += 12 + length;
     }
