@@ -4,8 +4,11 @@
 # pictures, and stores written (and killed) by the game itself.
 #
 #   scripts/fuzz.sh                      every target for 45 s each
-#   scripts/fuzz.sh -s 1                 the same with a fixed seed (what CI runs: the same
-#                                        inputs in the same order on every run)
+#   scripts/fuzz.sh -s 1                 the same with a fixed seed: the same inputs in the
+#                                        same order on every run
+#   scripts/fuzz.sh -s 1 -c              what CI runs: also stopped at the number of inputs a
+#                                        loaded machine tries in 45 s, so a faster machine does
+#                                        not wander into inputs no run here has tried
 #   scripts/fuzz.sh -t 3600 store        one target for an hour
 #   scripts/fuzz.sh -t 28800 -j 8 picture   eight workers for eight hours
 #
@@ -18,12 +21,14 @@ cd "$(dirname "$0")/.."
 seconds=45
 workers=1
 seed=0  # libFuzzer's own choice
-while getopts "t:j:s:" opt; do
+capped=0
+while getopts "t:j:s:c" opt; do
     case $opt in
         t) seconds=$OPTARG ;;
         j) workers=$OPTARG ;;
         s) seed=$OPTARG ;;
-        *) echo "usage: scripts/fuzz.sh [-t SECONDS] [-j WORKERS] [-s SEED] [TARGET...]" >&2; exit 2 ;;
+        c) capped=1 ;;
+        *) echo "usage: scripts/fuzz.sh [-t SECONDS] [-j WORKERS] [-s SEED] [-c] [TARGET...]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -113,6 +118,15 @@ for target in "${targets[@]}"; do
           -dict="tests/fuzz/$target.dict" -artifact_prefix="$findings/")
     # Pictures past this length decode for long and find nothing a shorter one would not.
     [ "$target" = picture ] && args+=(-max_len=24576)
+    # CI's cap: about what each target reached in 45 s on the loaded machine it was tried on.
+    if ((capped)); then
+        case $target in
+            script) args+=(-runs=90000) ;;
+            particles) args+=(-runs=450000) ;;
+            picture) args+=(-runs=7000) ;;
+            store) args+=(-runs=4000) ;;
+        esac
+    fi
     ((workers > 1)) && args+=(-fork="$workers" -ignore_crashes=0)
     "$build/tests/fuzz/fuzz_$target" "${args[@]}" "$corpus" "$seeds/$target" >"$log" 2>&1 ||
         status=$?

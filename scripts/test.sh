@@ -20,7 +20,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # The fuzz targets (clang, libFuzzer), each a short while on seeds from the repository's files,
 # with a fixed seed so that a run finds what the run before it found; long runs go wider.
-bash scripts/fuzz.sh -t 45 -s 1
+bash scripts/fuzz.sh -t 45 -s 1 -c
 
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target test_threads test_store
