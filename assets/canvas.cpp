@@ -22,89 +22,12 @@ Color rgb(float r, float g, float b, float a) {
     return Color{r, g, b, a};
 }
 
-Color hsv(float h, float s, float v, float a) {
-    h = h - std::floor(h);
-    float i = std::floor(h * 6.0f);
-    float f = h * 6.0f - i;
-    float p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
-    switch (static_cast<int>(i) % 6) {
-        case 0:
-            return {v, t, p, a};
-        case 1:
-            return {q, v, p, a};
-        case 2:
-            return {p, v, t, a};
-        case 3:
-            return {p, q, v, a};
-        case 4:
-            return {t, p, v, a};
-        default:
-            return {v, p, q, a};
-    }
-}
-
-Color mix(Color a, Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-            a.a + (b.a - a.a) * t};
-}
-
-Color shade(Color c, float f) {
-    return {std::min(1.0f, c.r * f), std::min(1.0f, c.g * f), std::min(1.0f, c.b * f), c.a};
-}
-
-float sdCircle(Vec p, Vec c, float r) {
-    return length(p.x - c.x, p.y - c.y) - r;
-}
-
-float sdEllipse(Vec p, Vec c, float rx, float ry) {
-    // A close approximation, exact on the axes: good enough for edges one pixel wide.
-    float dx = (p.x - c.x) / rx, dy = (p.y - c.y) / ry;
-    float k0 = length(dx, dy);
-    float k1 = length(dx / rx, dy / ry);
-    if (k1 < 1e-6f) return -std::min(rx, ry);
-    return k0 * (k0 - 1.0f) / k1;
-}
-
 float sdRoundBox(Vec p, Vec c, float hw, float hh, float radius) {
     radius = std::min({radius, hw, hh});
     float qx = std::fabs(p.x - c.x) - hw + radius;
     float qy = std::fabs(p.y - c.y) - hh + radius;
     float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
     return length(ox, oy) + std::min(std::max(qx, qy), 0.0f) - radius;
-}
-
-float sdCapsule(Vec p, Vec a, Vec b, float r) {
-    float px = p.x - a.x, py = p.y - a.y, bx = b.x - a.x, by = b.y - a.y;
-    float len2 = bx * bx + by * by;
-    float t = len2 > 0 ? std::clamp((px * bx + py * by) / len2, 0.0f, 1.0f) : 0.0f;
-    return length(px - bx * t, py - by * t) - r;
-}
-
-float sdPolygon(Vec p, const std::vector<Vec>& v) {
-    if (v.size() < 3) return 1e9f;
-    float d = (p.x - v[0].x) * (p.x - v[0].x) + (p.y - v[0].y) * (p.y - v[0].y);
-    float s = 1.0f;
-    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
-        float ex = v[j].x - v[i].x, ey = v[j].y - v[i].y;
-        float wx = p.x - v[i].x, wy = p.y - v[i].y;
-        float len2 = ex * ex + ey * ey;
-        float t = len2 > 0 ? std::clamp((wx * ex + wy * ey) / len2, 0.0f, 1.0f) : 0.0f;
-        float bx = wx - ex * t, by = wy - ey * t;
-        d = std::min(d, bx * bx + by * by);
-        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = ex * wy> ey * wx;
-        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
-    }
-    return s * std::sqrt(d);
-}
-
-std::vector<Vec> starPoints(Vec c, float outer, float inner, int points, float turn) {
-    std::vector<Vec> v;
-    for (int i = 0; i < points * 2; ++i) {
-        float r = (i % 2 == 0) ? outer : inner;
-        float a = kPi * (static_cast<float>(i) / points - 0.5f) + turn * 2.0f * kPi;
-        v.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
-    }
-    return v;
 }
 
 Canvas::Canvas(int w, int h)
@@ -155,15 +78,6 @@ void Canvas::fill(float x0, float y0, float x1, float y1, const std::function<fl
                   Color c, float soft) {
     fill(
         x0, y0, x1, y1, sdf, [c](Vec) { return c; }, soft);
-}
-
-void Canvas::clear(Color c) {
-    for (size_t i = 0; i < px_.size(); i += 4) {
-        px_[i] = c.r * c.a;
-        px_[i + 1] = c.g * c.a;
-        px_[i + 2] = c.b * c.a;
-        px_[i + 3] = c.a;
-    }
 }
 
 std::vector<uint8_t> Canvas::rgba() const {

@@ -15,9 +15,6 @@ struct Color {
 };
 
 Color rgb(float r, float g, float b, float a = 1.0f);
-Color hsv(float h, float s, float v, float a = 1.0f);  // h in turns (0..1)
-Color mix(Color a, Color b, float t);
-Color shade(Color c, float f);  // multiplies the colour channels, keeps alpha
 
 struct Vec {
     float x = 0, y = 0;
@@ -29,12 +26,7 @@ inline float length(float x, float y) {
 }
 
 // Signed distances: negative inside, in pixels.
-float sdCircle(Vec p, Vec c, float r);
-float sdEllipse(Vec p, Vec c, float rx, float ry);
 float sdRoundBox(Vec p, Vec c, float hw, float hh, float radius);
-float sdCapsule(Vec p, Vec a, Vec b, float r);
-float sdPolygon(Vec p, const std::vector<Vec>& v);
-std::vector<Vec> starPoints(Vec c, float outer, float inner, int points, float turn = 0);
 
 class Canvas {
 public:
@@ -50,7 +42,6 @@ public:
               const std::function<Color(Vec)>& paint, float soft = 1.0f);
     void fill(float x0, float y0, float x1, float y1, const std::function<float(Vec)>& sdf, Color c,
               float soft = 1.0f);
-    void clear(Color c);
 
     // Straight-alpha 8-bit RGBA, out and in.
     std::vector<uint8_t> rgba() const;
