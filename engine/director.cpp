@@ -13,9 +13,11 @@ void View::setDesignResolutionSize(float w, float h, ResolutionPolicy) {
 }
 
 Vec2 View::pixelsToDesign(float px, float py) const {
-    float sx = frame_.width > 0 ? design_.width / frame_.width : 1;
-    float sy = frame_.height > 0 ? design_.height / frame_.height : 1;
-    return {px * sx, design_.height - py * sy};
+    // In double, divided last: a pixel that lies on a design point (on a 2400 by 1080
+    // phone, x 2172.65625 is 927) maps onto that very point.
+    double x = frame_.width > 0 ? double(px) * design_.width / frame_.width : px;
+    double y = frame_.height > 0 ? double(py) * design_.height / frame_.height : py;
+    return {float(x), float(design_.height - y)};
 }
 
 // Never destroyed: nodes still alive at exit must find their managers.
