@@ -2,7 +2,9 @@
 # Sets up everything and runs the whole test suite: the debug build, the same suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets for a short while, and the
 # cross-thread tests under ThreadSanitizer;
-# then the game as a packager builds and installs it. JOBS=N runs N jobs (default: every core).
+# then the game as a packager builds and installs it, and the arm64 build's level scripts
+# under qemu-user (scripts/arm.sh; `scripts/arm.sh --all` runs the whole suite on arm64 and
+# armhf). JOBS=N runs N jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
@@ -27,3 +29,5 @@ cmake --build --preset tsan -j "$jobs" --target test_threads test_store
 TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
 
 bash scripts/check-package.sh
+
+bash scripts/arm.sh
