@@ -208,4 +208,38 @@ TEST_P(BodyPlaces, EveryPlaceLiesOnTheBodyDrawnUnderIt) {
 INSTANTIATE_TEST_SUITE_P(Treatments, BodyPlaces, ::testing::ValuesIn(Cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The face spa shows its slot picture five times over under her chest; the robe laid over it
+// must hide every pixel of it that reaches the screen, or a blurred giant slot shows through.
+TEST(FaceSpaChest, TheRobeHidesTheEnlargedSlotPicture) {
+    GameHarness g;
+    g.director().replaceScene(CreateLevelScene(3));
+    g.frames(2);
+    const engine::Node *panel = nullptr, *chest = nullptr;
+    for (engine::Node* n : g.nodes()) {
+        if (n->picture() == "Girl_Face_Spa_Tool_Panel_Duskfell.png" && n->getScaleX() > 4)
+            panel = n;
+        if (n->picture() == "Girl_Face_Spa_Chest_Duskfell.png") chest = n;
+    }
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(chest, nullptr);
+    ASSERT_EQ(panel->getParent(), chest->getParent());
+    auto panelTex = engine::TextureCache::instance().get(*panel->picture());
+    auto chestTex = engine::TextureCache::instance().get(*chest->picture());
+    ASSERT_FALSE(chestTex->isPlaceholder());
+
+    int shown = 0, leaks = 0;
+    Vec2 firstLeak;
+    for (int y = 0; y < 768; y += 2) {
+        for (int x = 0; x < 1024; x += 2) {
+            Vec2 p{float(x) + 0.5f, float(y) + 0.5f};
+            if (AlphaUnder(panel, *panelTex, p) <= 0) continue;
+            ++shown;
+            if (AlphaUnder(chest, *chestTex, p) < 250 && leaks++ == 0) firstLeak = p;
+        }
+    }
+    EXPECT_GT(shown, 0) << "the enlarged slot picture no longer reaches the screen";
+    EXPECT_EQ(leaks, 0) << "the slot picture shows past the robe, first at (" << firstLeak.x << ", "
+                        << firstLeak.y << ")";
+}
+
 }  // namespace
