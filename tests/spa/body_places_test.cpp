@@ -242,4 +242,43 @@ TEST(FaceSpaChest, TheRobeHidesTheEnlargedSlotPicture) {
                         << firstLeak.y << ")";
 }
 
+// The nail decoration's fingertips are pictures of their own laid on the hand's fingers: at
+// the joint each finger must be exactly as wide as its fingertip, or the outline steps there.
+TEST(NailDecorationHand, EachFingerIsAsWideAsItsFingertipAtTheJoint) {
+    GameHarness g;
+    g.director().replaceScene(CreateLevelScene(6));
+    g.frames(2);
+    const engine::Node* hand = nullptr;
+    for (engine::Node* n : g.nodes())
+        if (n->picture() == "Girl_HandNail_Decoration_Hand_Duskfell.png") hand = n;
+    ASSERT_NE(hand, nullptr);
+    auto handTex = engine::TextureCache::instance().get(*hand->picture());
+    ASSERT_FALSE(handTex->isPlaceholder());
+
+    // The opaque run along a row through x0 of a picture, in its parent's space.
+    auto run = [](const engine::Node* n, const engine::Texture& t, float x0, float y) {
+        float l = x0, r = x0;
+        while (l > x0 - 80 && AlphaUnder(n, t, {l - 0.5f, y}) >= 128) l -= 0.5f;
+        while (r < x0 + 80 && AlphaUnder(n, t, {r + 0.5f, y}) >= 128) r += 0.5f;
+        return std::pair{l, r};
+    };
+    for (int k = 1; k <= 5; ++k) {
+        std::string name = Numbered("Girl_HandNail_Decoration_Default_Nail_%d_Duskfell.png", k);
+        const engine::Node* tip = nullptr;
+        for (engine::Node* n : g.nodes())
+            if (n->picture() == name) tip = n;
+        ASSERT_NE(tip, nullptr) << name;
+        ASSERT_EQ(tip->getParent(), hand->getParent());
+        auto tipTex = engine::TextureCache::instance().get(name);
+        engine::Rect box = tip->getBoundingBox();
+        float x = box.midX(), joint = box.minY();
+        ASSERT_GE(AlphaUnder(tip, *tipTex, {x, joint + 2}), 128) << "fingertip " << k;
+        ASSERT_GE(AlphaUnder(hand, *handTex, {x, joint - 2}), 128) << "finger " << k;
+        auto [tl, tr] = run(tip, *tipTex, x, joint + 2);
+        auto [fl, fr] = run(hand, *handTex, x, joint - 2);
+        EXPECT_NEAR(fl, tl, 2.0f) << "finger " << k << "'s left edge at the joint";
+        EXPECT_NEAR(fr, tr, 2.0f) << "finger " << k << "'s right edge at the joint";
+    }
+}
+
 }  // namespace
