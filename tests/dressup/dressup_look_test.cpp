@@ -129,7 +129,7 @@ const LookRow kLooks[] = {
      {{"lower face", 156, 186, 204, 226}, {"lower leg", 150, 580, 170, 636}}},
     {18, "boy dress-up", &kBoySkin, 0,
      {{"lower face", 145, 144, 195, 186}, {"neck", 160, 196, 180, 222},
-      {"lower leg", 134, 560, 156, 620}}},
+      {"lower leg", 134, 540, 156, 595}}},
     {17, "boy face dress-up", &kBoySkin, 0,
      {{"lower face", 150, 355, 310, 464}, {"neck", 205, 480, 255, 512}}},
     {9, "make-up", &kGirlSkin, 0,
