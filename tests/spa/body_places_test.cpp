@@ -208,4 +208,77 @@ TEST_P(BodyPlaces, EveryPlaceLiesOnTheBodyDrawnUnderIt) {
 INSTANTIATE_TEST_SUITE_P(Treatments, BodyPlaces, ::testing::ValuesIn(Cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The face spa shows its slot picture five times over under her chest; the robe laid over it
+// must hide every pixel of it that reaches the screen, or a blurred giant slot shows through.
+TEST(FaceSpaChest, TheRobeHidesTheEnlargedSlotPicture) {
+    GameHarness g;
+    g.director().replaceScene(CreateLevelScene(3));
+    g.frames(2);
+    const engine::Node *panel = nullptr, *chest = nullptr;
+    for (engine::Node* n : g.nodes()) {
+        if (n->picture() == "Girl_Face_Spa_Tool_Panel_Duskfell.png" && n->getScaleX() > 4)
+            panel = n;
+        if (n->picture() == "Girl_Face_Spa_Chest_Duskfell.png") chest = n;
+    }
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(chest, nullptr);
+    ASSERT_EQ(panel->getParent(), chest->getParent());
+    auto panelTex = engine::TextureCache::instance().get(*panel->picture());
+    auto chestTex = engine::TextureCache::instance().get(*chest->picture());
+    ASSERT_FALSE(chestTex->isPlaceholder());
+
+    int shown = 0, leaks = 0;
+    Vec2 firstLeak;
+    for (int y = 0; y < 768; y += 2) {
+        for (int x = 0; x < 1024; x += 2) {
+            Vec2 p{float(x) + 0.5f, float(y) + 0.5f};
+            if (AlphaUnder(panel, *panelTex, p) <= 0) continue;
+            ++shown;
+            if (AlphaUnder(chest, *chestTex, p) < 250 && leaks++ == 0) firstLeak = p;
+        }
+    }
+    EXPECT_GT(shown, 0) << "the enlarged slot picture no longer reaches the screen";
+    EXPECT_EQ(leaks, 0) << "the slot picture shows past the robe, first at (" << firstLeak.x << ", "
+                        << firstLeak.y << ")";
+}
+
+// The nail decoration's fingertips are pictures of their own laid on the hand's fingers: at
+// the joint each finger must be exactly as wide as its fingertip, or the outline steps there.
+TEST(NailDecorationHand, EachFingerIsAsWideAsItsFingertipAtTheJoint) {
+    GameHarness g;
+    g.director().replaceScene(CreateLevelScene(6));
+    g.frames(2);
+    const engine::Node* hand = nullptr;
+    for (engine::Node* n : g.nodes())
+        if (n->picture() == "Girl_HandNail_Decoration_Hand_Duskfell.png") hand = n;
+    ASSERT_NE(hand, nullptr);
+    auto handTex = engine::TextureCache::instance().get(*hand->picture());
+    ASSERT_FALSE(handTex->isPlaceholder());
+
+    // The opaque run along a row through x0 of a picture, in its parent's space.
+    auto run = [](const engine::Node* n, const engine::Texture& t, float x0, float y) {
+        float l = x0, r = x0;
+        while (l > x0 - 80 && AlphaUnder(n, t, {l - 0.5f, y}) >= 128) l -= 0.5f;
+        while (r < x0 + 80 && AlphaUnder(n, t, {r + 0.5f, y}) >= 128) r += 0.5f;
+        return std::pair{l, r};
+    };
+    for (int k = 1; k <= 5; ++k) {
+        std::string name = Numbered("Girl_HandNail_Decoration_Default_Nail_%d_Duskfell.png", k);
+        const engine::Node* tip = nullptr;
+        for (engine::Node* n : g.nodes())
+            if (n->picture() == name) tip = n;
+        ASSERT_NE(tip, nullptr) << name;
+        ASSERT_EQ(tip->getParent(), hand->getParent());
+        auto tipTex = engine::TextureCache::instance().get(name);
+        engine::Rect box = tip->getBoundingBox();
+        float x = box.midX(), joint = box.minY();
+        ASSERT_GE(AlphaUnder(tip, *tipTex, {x, joint + 2}), 128) << "fingertip " << k;
+        ASSERT_GE(AlphaUnder(hand, *handTex, {x, joint - 2}), 128) << "finger " << k;
+        auto [tl, tr] = run(tip, *tipTex, x, joint + 2);
+        auto [fl, fr] = run(hand, *handTex, x, joint - 2);
+        EXPECT_NEAR(fl, tl, 2.0f) << "finger " << k << "'s left edge at the joint";
+        EXPECT_NEAR(fr, tr, 2.0f) << "finger " << k << "'s right edge at the joint";
+    }
+}
+
 }  // namespace
