@@ -113,6 +113,8 @@ bool PhoneEngine::start(const PhoneStart& start, PhoneBackends backends) {
     }
     surfaceWidth_ = start.width;
     surfaceHeight_ = start.height;
+    frameWidth_ = session_->renderer().width();
+    frameHeight_ = session_->renderer().height();
     if (engine::View* view = Director::instance().getView())
         view->setFrameSize({float(surfaceWidth_), float(surfaceHeight_)});
     clockSet_ = false;
@@ -141,14 +143,6 @@ bool PhoneEngine::surfaceChanged(int width, int height) {
     redraw_ = true;
     EventLog::write("phone", "surface " + sizeText(width, height));
     return true;
-}
-
-int PhoneEngine::frameWidth() const {
-    return session_ ? session_->renderer().width() : 0;
-}
-
-int PhoneEngine::frameHeight() const {
-    return session_ ? session_->renderer().height() : 0;
 }
 
 PhoneEngine::FrameResult PhoneEngine::frame(int64_t nanos, uint8_t* rgba, size_t capacity) {
@@ -314,6 +308,8 @@ bool PhoneEngine::stop() {
         input_.clear();
     }
     session_.reset();
+    frameWidth_ = 0;
+    frameHeight_ = 0;
     // The session took the log with it; lines still have somewhere to go.
     EventLog::setSink(logSink_);
     return true;

@@ -6,6 +6,7 @@
 // exports it to Java.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -63,9 +64,10 @@ public:
     // Each returns false (kRefused for frame) with a `warn` line when refused.
     bool start(const PhoneStart& start, PhoneBackends backends);
     bool surfaceChanged(int width, int height);
-    // The frame's size in pixels: what the pixel buffer must hold, four bytes a pixel.
-    int frameWidth() const;
-    int frameHeight() const;
+    // The frame's size in pixels: what the pixel buffer must hold, four bytes a pixel; 0 while
+    // the game does not run. Any thread.
+    int frameWidth() const { return frameWidth_.load(); }
+    int frameHeight() const { return frameHeight_.load(); }
     // One frame at the host's clock `nanos` (any monotonic clock: Choreographer's frame time):
     // the steps due since the last frame, then the frame drawn into `rgba` as the bytes R, G, B,
     // A a pixel, rows top first (what Bitmap.copyPixelsFromBuffer takes for ARGB_8888).
@@ -104,6 +106,7 @@ private:
     State state_ = State::NotStarted;
     std::thread::id gameThread_;
     std::deque<Input> input_;
+    std::atomic<int> frameWidth_{0}, frameHeight_{0};
 
     // The game's thread only.
     std::unique_ptr<Session> session_;

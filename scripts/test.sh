@@ -25,7 +25,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 bash scripts/fuzz.sh -t 45 -s 1 -c
 
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target test_threads test_store
+cmake --build --preset tsan -j "$jobs" --target test_threads test_store test_phone
 TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
 
 bash scripts/check-package.sh

@@ -284,6 +284,29 @@ public final class PhonePlayTest {
                                       width, height, differing, share * 100, worst));
             System.out.printf("  %-26s %dx%d: %d pixels differ, by up to %d%n", name, width,
                               height, differing, worst);
+            keep(name, rgba);
+        }
+
+        // The frame as the phone shows it, stretched over the whole surface (exact fit), for a
+        // person to look at.
+        void keep(String name, ByteBuffer rgba) throws IOException {
+            BufferedImage frame = new BufferedImage(last.width, last.height, BufferedImage.TYPE_INT_RGB);
+            for (int y = 0; y < last.height; ++y) {
+                for (int x = 0; x < last.width; ++x) {
+                    int i = (y * last.width + x) * 4;
+                    frame.setRGB(x, y, (rgba.get(i) & 0xff) << 16 | (rgba.get(i + 1) & 0xff) << 8 |
+                                               (rgba.get(i + 2) & 0xff));
+                }
+            }
+            BufferedImage shown = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
+            java.awt.Graphics2D g = shown.createGraphics();
+            g.setRenderingHint(java.awt.RenderingHints.KEY_INTERPOLATION,
+                               java.awt.RenderingHints.VALUE_INTERPOLATION_BILINEAR);
+            g.drawImage(frame, 0, 0, width, height, null);
+            g.dispose();
+            Path folder = shots.getParent().resolve(width + "x" + height + "-frames");
+            Files.createDirectories(folder);
+            ImageIO.write(shown, "png", folder.resolve(name).toFile());
         }
     }
 
