@@ -186,6 +186,13 @@ INSTANTIATE_TEST_SUITE_P(DressUps, StartLook, ::testing::ValuesIn(kLooks), LookN
 
 // [SECTION] fit
 
+// The boy's limbs and face are shaded in gradients between his tones and his outline, so the
+// steps between them are listed too.
+const std::vector<Rgb> kBoyShadedSkin = {
+    {0xd4, 0x9a, 0x70}, {0xe8, 0xb8, 0x90}, {0xc0, 0x88, 0x60},
+    {0xa8, 0x6c, 0x4a}, {0xde, 0xa9, 0x80}, {0xdb, 0xa8, 0x80},
+    {0xcd, 0x98, 0x70}, {0xdc, 0xa6, 0x7c}, {0xcf, 0x94, 0x68}};
+
 // Which pixels of the bare figure a check is about, told by their colour on the bare figure.
 enum class Part {
     Skin,       // the skin, its shading and its outline
@@ -214,18 +221,12 @@ const Figure kFigures[] = {
     {13, {{0xf2, 0xc0, 0x9b}, {0xfb, 0xd9, 0xbd}, {0xe9, 0xb0, 0x8a}, {0xc9, 0x8a, 0x66}},
          {{0xf4, 0xf0, 0xff}, {0xb8, 0xa8, 0xd8}, {0xc4, 0xb4, 0xe8}, {0x9a, 0x88, 0xc8}}},
     {9, {{0xf2, 0xc0, 0x9b}, {0xfb, 0xd9, 0xbd}, {0xe9, 0xb0, 0x8a}, {0xc9, 0x8a, 0x66}},
-        {{0xff, 0xf4, 0xf8}, {0xd8, 0xa8, 0xbc}}},
-    // The boy's limbs and face are shaded in gradients between his tones, so the steps
-    // between them are listed too; he wears a white vest and light blue shorts.
-    {18, {{0xd4, 0x9a, 0x70}, {0xe8, 0xb8, 0x90}, {0xc0, 0x88, 0x60}, {0xa8, 0x6c, 0x4a},
-          {0xde, 0xa9, 0x80}, {0xdb, 0xa8, 0x80}, {0xcd, 0x98, 0x70}, {0xdc, 0xa6, 0x7c},
-          {0xcf, 0x94, 0x68}},
+        {{0xf4, 0xf0, 0xff}, {0xb8, 0xa8, 0xd8}}},
+    // The boy wears a white vest and light blue shorts.
+    {18, kBoyShadedSkin,
          {{0xf6, 0xf8, 0xfc}, {0xaa, 0xb8, 0xcc}, {0xdd, 0xe4, 0xee}, {0x7f, 0xb2, 0xe8},
           {0x4a, 0x7f, 0xc0}, {0x5a, 0x89, 0xce}, {0x65, 0x98, 0xd4}}},
-    {17, {{0xd4, 0x9a, 0x70}, {0xe8, 0xb8, 0x90}, {0xc0, 0x88, 0x60}, {0xa8, 0x6c, 0x4a},
-          {0xde, 0xa9, 0x80}, {0xdb, 0xa8, 0x80}, {0xcd, 0x98, 0x70}, {0xdc, 0xa6, 0x7c},
-          {0xcf, 0x94, 0x68}},
-         {}},
+    {17, kBoyShadedSkin, {}},
 };
 // clang-format on
 
@@ -279,8 +280,10 @@ const FitRow kFits[] = {
     {13, 1, Items({1, 7, 8, 10}), Fit::Covers, Part::Skin, {"left shoulder", 218, 282, 264, 326}, 0},
     {13, 5, kEveryItem, Fit::Hangs, Part::Skin, {"raised wrist", 20, 290, 110, 410}, 30},
     {13, 6, kEveryItem, Fit::Clear, Part::Figure, {"legs and feet", 118, 470, 242, 700}, 0},
-    // The make-up (level 9): a top hides her vest.
+    // The make-up (level 9): a top hides her vest; an earring hangs from each ear lobe.
     {9, 8, kEveryItem, Fit::Covers, Part::Underwear, {"vest", 100, 520, 460, 760}, 0},
+    {9, 7, kEveryItem, Fit::Hangs, Part::Skin, {"right ear lobe", 120, 350, 148, 373}, 6},
+    {9, 7, kEveryItem, Fit::Hangs, Part::Skin, {"left ear lobe", 412, 350, 440, 373}, 6},
     // The boy's dress-up (level 18): every shirt hides his vest, long sleeves and jackets
     // cover his arms to the wrist, long trousers his legs to the ankle, every pair of
     // trousers his shorts, shoes his feet (the sandals, 3 and 9, leave his toes bare);
