@@ -1,6 +1,7 @@
 #include "app/Effects.h"
 
 #include "app/AdmobHelper.h"
+#include "app/ParentalGate.h"
 #include "app/PersistedKeys.h"
 #include "app/Screen.h"
 #include "engine/audio.h"
@@ -82,6 +83,11 @@ engine::Node* ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback
     if (!onCoverTap) onCoverTap = [](engine::Node*) {};
     engine::Node* coverMenu = AddCover(layer, kEffectZ, kCoverOpacity, std::move(onCoverTap));
 
-    if (!ReadKey(PersistedKeys::Rate_Once)) AdmobHelper::showRatingBarDialog();
+    // Where the host asks for the parents' gate, the view asks for no rating at all: the
+    // dialog leaves the game for the store, and putting a grown-up's sum in front of a child
+    // who has just finished, when no grown-up asked for anything, only stops her play. The
+    // rate button, behind the gate, is still there for the grown-up.
+    if (!ParentalGate::required() && !ReadKey(PersistedKeys::Rate_Once))
+        AdmobHelper::showRatingBarDialog();
     return coverMenu;
 }

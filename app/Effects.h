@@ -1,7 +1,8 @@
 // The effects the activities share: background particles, the celebration that rewards a
 // finished step or a worn item (a random burst and a spoken praise), and the completion
 // view that ends a treatment or the puzzle (balloons, a cheer, a dimming cover that blocks
-// the scene, and the rating request while the game has not been rated).
+// the scene, and the rating request while the game has not been rated and no parents' gate
+// is asked for).
 //
 // How an activity uses them:
 //  - `Particle(float)` calls PlayCelebration(this, point) and keeps the returned system.
@@ -54,7 +55,8 @@ engine::Node* AddCover(engine::Node* parent, int z, int opacity, engine::MenuIte
 
 // The completion view on `layer`: the cheer, four rising balloons, the dimming cover (in its
 // own menu at the lower-left corner; a tap on it runs `onCoverTap`, which does nothing in
-// the game) and, while "Rate_Once" is false, the host's rating dialog.
+// the game) and, while "Rate_Once" is false and the host asks for no parents' gate, the
+// host's rating dialog.
 // Returns the cover's menu (null when it could not be made).
 engine::Node* ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap = {});
 // The pictures of the completion view, for an activity to ask for ahead.
