@@ -129,7 +129,7 @@ const LookRow kLooks[] = {
      {{"lower face", 156, 186, 204, 226}, {"lower leg", 150, 580, 170, 636}}},
     {18, "boy dress-up", &kBoySkin, 0,
      {{"lower face", 145, 144, 195, 186}, {"neck", 160, 196, 180, 222},
-      {"lower leg", 134, 560, 156, 620}}},
+      {"lower leg", 134, 540, 156, 595}}},
     {17, "boy face dress-up", &kBoySkin, 0,
      {{"lower face", 150, 355, 310, 464}, {"neck", 205, 480, 255, 512}}},
     {9, "make-up", &kGirlSkin, 0,
@@ -212,9 +212,9 @@ struct Figure {
 // clang-format off
 const Figure kFigures[] = {
     {13, {{0xf2, 0xc0, 0x9b}, {0xfb, 0xd9, 0xbd}, {0xe9, 0xb0, 0x8a}, {0xc9, 0x8a, 0x66}},
-         {{0xff, 0xf4, 0xf8}, {0xd8, 0xa8, 0xbc}, {0x7f, 0xb8, 0xef}, {0x4a, 0x80, 0xb8}}},
+         {{0xf4, 0xf0, 0xff}, {0xb8, 0xa8, 0xd8}, {0xc4, 0xb4, 0xe8}, {0x9a, 0x88, 0xc8}}},
     {9, {{0xf2, 0xc0, 0x9b}, {0xfb, 0xd9, 0xbd}, {0xe9, 0xb0, 0x8a}, {0xc9, 0x8a, 0x66}},
-        {{0xff, 0xf4, 0xf8}, {0xd8, 0xa8, 0xbc}}},
+        {{0xf4, 0xf0, 0xff}, {0xb8, 0xa8, 0xd8}}},
 };
 // clang-format on
 
@@ -261,8 +261,17 @@ struct FitRow {
 // the parts (the landmarks at the top of each); a character's rows need its colours above.
 // clang-format off
 const FitRow kFits[] = {
-    // The make-up (level 9): a top hides her vest.
+    // The girl's dress-up (level 13): a dress hides her vest and bloomers, sleeves cover her
+    // shoulders, a bag hangs from her raised wrist, a pet stands beside her legs.
+    {13, 1, kEveryItem, Fit::Covers, Part::Underwear, {"vest and bloomers", 90, 250, 270, 520}, 0},
+    {13, 1, Items({1, 7, 8, 10}), Fit::Covers, Part::Skin, {"right shoulder", 96, 282, 142, 326}, 0},
+    {13, 1, Items({1, 7, 8, 10}), Fit::Covers, Part::Skin, {"left shoulder", 218, 282, 264, 326}, 0},
+    {13, 5, kEveryItem, Fit::Hangs, Part::Skin, {"raised wrist", 20, 290, 110, 410}, 30},
+    {13, 6, kEveryItem, Fit::Clear, Part::Figure, {"legs and feet", 118, 470, 242, 700}, 0},
+    // The make-up (level 9): a top hides her vest; an earring hangs from each ear lobe.
     {9, 8, kEveryItem, Fit::Covers, Part::Underwear, {"vest", 100, 520, 460, 760}, 0},
+    {9, 7, kEveryItem, Fit::Hangs, Part::Skin, {"right ear lobe", 120, 350, 148, 373}, 6},
+    {9, 7, kEveryItem, Fit::Hangs, Part::Skin, {"left ear lobe", 412, 350, 440, 373}, 6},
 };
 // clang-format on
 void PrintTo(const FitRow& row, std::ostream* os) {
