@@ -166,6 +166,7 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
 
     if (!backends.host) backends.host = std::make_unique<DesktopHost>();
     backends.host->setParentalGate(options.parentalGate);
+    backends.host->setKeepAspect(!options.stretch);
     host_ = backends.host.get();
     Host::setCurrent(std::move(backends.host));
 
@@ -180,6 +181,9 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
 
     auto& director = engine::Director::instance();
     director.setView(std::make_unique<engine::View>("duskfell_makeover"));
+    // The frame's size is known before the first scene asks for its pictures, so they come
+    // at the density the frame shows them at.
+    director.getView()->setFrameSize({float(options.frameWidth), float(options.frameHeight)});
     director.setFrameHook([] {
         if (Host* h = Host::current()) h->frame(engine::Director::instance().totalTime());
     });
