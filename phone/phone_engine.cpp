@@ -86,6 +86,10 @@ bool PhoneEngine::start(const PhoneStart& start, PhoneBackends backends) {
         options.assets = start.packFolder;
         options.deviceLanguage = start.language.empty() ? "en" : start.language;
         options.seed = start.seed;
+        // Frames of the surface's own size; how the design area lies in them is the host
+        // activity's choice (isKeepAspectRequired), as on the desktop.
+        options.frameWidth = start.width;
+        options.frameHeight = start.height;
         Session::Backends sessionBackends;
         sessionBackends.audio = std::move(backends.audio);
         sessionBackends.keepCurrentHost = true;
@@ -111,12 +115,7 @@ bool PhoneEngine::start(const PhoneStart& start, PhoneBackends backends) {
         }
         session_ = std::move(session);
     }
-    surfaceWidth_ = start.width;
-    surfaceHeight_ = start.height;
-    frameWidth_ = session_->renderer().width();
-    frameHeight_ = session_->renderer().height();
-    if (engine::View* view = Director::instance().getView())
-        view->setFrameSize({float(surfaceWidth_), float(surfaceHeight_)});
+    setSurface(start.width, start.height);
     clockSet_ = false;
     pendingThirds_ = 0;
     redraw_ = true;
@@ -136,13 +135,18 @@ bool PhoneEngine::surfaceChanged(int width, int height) {
     if (!onGameThread("surfaceChanged")) return false;
     if (!surfaceFits(width, height))
         return refuse("surfaceChanged", sizeText(width, height) + " is not a surface size");
-    surfaceWidth_ = width;
-    surfaceHeight_ = height;
-    if (engine::View* view = Director::instance().getView())
-        view->setFrameSize({float(width), float(height)});
+    setSurface(width, height);
     redraw_ = true;
     EventLog::write("phone", "surface " + sizeText(width, height));
     return true;
+}
+
+void PhoneEngine::setSurface(int width, int height) {
+    if (engine::View* view = Director::instance().getView())
+        view->setFrameSize({float(width), float(height)});
+    // The frame is the surface, pixel for pixel; the renderer follows the view's frame size.
+    frameWidth_ = width;
+    frameHeight_ = height;
 }
 
 PhoneEngine::FrameResult PhoneEngine::frame(int64_t nanos, uint8_t* rgba, size_t capacity) {
@@ -191,6 +195,13 @@ PhoneEngine::FrameResult PhoneEngine::frame(int64_t nanos, uint8_t* rgba, size_t
 void PhoneEngine::draw(uint8_t* rgba) {
     engine::PixmanRenderer& renderer = session_->renderer();
     renderer.renderFrame();
+    if (renderer.width() != frameWidth() || renderer.height() != frameHeight()) {
+        // Never more bytes than the host was told of.
+        EventLog::warn("phone: the frame came out " +
+                       sizeText(renderer.width(), renderer.height()) + ", not " +
+                       sizeText(frameWidth(), frameHeight()) + "; not shown");
+        return;
+    }
     engine::OpaqueRgbaBytes(renderer.pixels(), size_t(renderer.width()) * size_t(renderer.height()),
                             rgba);
 }

@@ -99,6 +99,7 @@ private:
     bool onGameThread(const char* call) const;
     bool queue(const Input& input, const char* call);
     void drainInput();
+    void setSurface(int width, int height);
     void draw(uint8_t* rgba);
 
     engine::EventLog::Sink logSink_;
@@ -110,7 +111,6 @@ private:
 
     // The game's thread only.
     std::unique_ptr<Session> session_;
-    int surfaceWidth_ = 0, surfaceHeight_ = 0;
     bool clockSet_ = false;
     int64_t lastNanos_ = 0;
     int64_t pendingThirds_ = 0;

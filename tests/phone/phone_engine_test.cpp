@@ -126,7 +126,7 @@ TEST_F(PhoneEngineTest, CallsOutOfOrderOrFromAnotherThreadAreRefusedWithALine) {
     ASSERT_EQ(refused.size(), 5u);
     EXPECT_EQ(refused[0], "warn phone: resume refused: the game is not paused");
     EXPECT_EQ(refused[1],
-              "warn phone: frame refused: the pixel buffer holds 16 bytes, a frame needs 3145728");
+              "warn phone: frame refused: the pixel buffer holds 16 bytes, a frame needs 10368000");
     EXPECT_EQ(refused[2], "warn phone: surfaceChanged refused: 0x1080 is not a surface size");
 
     ASSERT_TRUE(phone->pause());
@@ -188,6 +188,7 @@ TEST_F(PhoneEngineTest, FramesAreOpaqueRgbaBytesOfWhatIsShown) {
     ASSERT_EQ(frame(), PhoneEngine::kDrawn);
     engine::PixmanRenderer reference;
     reference.renderFrame();
+    ASSERT_EQ(reference.width(), 2400) << "the frame is the surface, pixel for pixel";
     ASSERT_EQ(phone->frameWidth(), reference.width());
     ASSERT_EQ(phone->frameHeight(), reference.height());
     int checked = 0;

@@ -281,4 +281,94 @@ TEST(NailDecorationHand, EachFingerIsAsWideAsItsFingertipAtTheJoint) {
     }
 }
 
+// What a treatment lays over a body (coats, water, lather, masks) lies on that body: almost every
+// opaque pixel of each overlay's picture, where the game places it, falls on an opaque pixel of
+// the body picture under it. A few floating bubbles may stray past the outline; a coat drawn
+// for another shape of the body would not.
+struct OverlayCase {
+    const char* name;
+    int level;
+    const char* body;
+    std::vector<const char*> overlays;
+};
+
+void PrintTo(const OverlayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OverlaysOnTheBody : public ::testing::TestWithParam<OverlayCase> {};
+
+TEST_P(OverlaysOnTheBody, AlmostEveryPixelLiesOnTheBody) {
+    const OverlayCase& c = GetParam();
+    GameHarness g;
+    g.director().replaceScene(CreateLevelScene(c.level));
+    g.frames(2);
+    const engine::Node* body = nullptr;
+    for (engine::Node* n : g.nodes())
+        if (n->picture() == c.body) body = n;
+    ASSERT_NE(body, nullptr) << c.body;
+    auto bodyTex = engine::TextureCache::instance().get(c.body);
+    ASSERT_FALSE(bodyTex->isPlaceholder());
+
+    for (const char* name : c.overlays) {
+        const engine::Node* over = nullptr;
+        for (engine::Node* n : g.nodes())
+            if (n->picture() == name) over = n;
+        ASSERT_NE(over, nullptr) << name;
+        auto tex = engine::TextureCache::instance().get(name);
+        ASSERT_FALSE(tex->isPlaceholder()) << name;
+        engine::Size size = over->getContentSize();
+        int opaque = 0, off = 0;
+        for (int v = 0; v < tex->height(); v += 2) {
+            for (int u = 0; u < tex->width(); u += 2) {
+                if ((tex->pixels()[size_t(v) * size_t(tex->width()) + size_t(u)] >> 24) < 128)
+                    continue;
+                Vec2 local{(float(u) + 0.5f) / float(tex->width()) * size.width,
+                           size.height - (float(v) + 0.5f) / float(tex->height()) * size.height};
+                Vec2 p = InBodySpace(
+                    body, over, over->nodeToParentTransform().apply(local) - over->getPosition());
+                ++opaque;
+                if (AlphaUnder(body, *bodyTex, p) < 128) ++off;
+            }
+        }
+        ASSERT_GT(opaque, 0) << name << " is empty";
+        EXPECT_LE(double(off) / double(opaque), 0.03)
+            << name << ": " << off << " of " << opaque << " opaque samples lie off " << c.body;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Treatments, OverlaysOnTheBody,
+    ::testing::Values(
+        OverlayCase{"HandSpa",
+                    1,
+                    "Girl_HandSpa_Char_Duskfell.png",
+                    {"Girl_HandSpa_Char_Mask_Duskfell.png", "Girl_HandSpa_Char_water_Duskfell.png",
+                     "Girl_HandSpa_Char_Dust_Duskfell.png", "Girl_HandSpa_Char_Oil_Duskfell.png",
+                     "Girl_HandSpa_Char_Soap_Duskfell.png"}},
+        OverlayCase{"HairSpa",
+                    4,
+                    "Girl_HairSpa_char_Duskfell.png",
+                    {"Girl_HairSpa_use_Water_Duskfell.png", "Girl_HairSpa_use_Sampoo_Duskfell.png",
+                     "Girl_HairSpa_use_Conditionar_Duskfell.png"}},
+        OverlayCase{
+            "FullLegSpa",
+            5,
+            "Girl_FullLegSpa_Char_Duskfell.png",
+            {"Girl_FullLegSpa_Char_Mask_Duskfell.png", "Girl_FullLegSpa_Char_water_Duskfell.png",
+             "Girl_FullLegSpa_Char_Dust_Duskfell.png", "Girl_FullLegSpa_Char_Oil_Duskfell.png",
+             "Girl_FullLegSpa_Char_Soap_Duskfell.png"}},
+        OverlayCase{
+            "BackSpa",
+            7,
+            "Girl_BackSpa_Char_Duskfell.png",
+            {"Girl_BackSpa_Char_Mask_Duskfell.png", "Girl_BackSpa_Char_Water_Duskfell.png"}},
+        OverlayCase{"LegSpa",
+                    8,
+                    "Girl_LegSpa_Char_Duskfell.png",
+                    {"Girl_LegSpa_Char_Mask_Duskfell.png", "Girl_LegSpa_Char_water_Duskfell.png",
+                     "Girl_LegSpa_Char_Dust_Duskfell.png", "Girl_LegSpa_Char_Oil_Duskfell.png",
+                     "Girl_LegSpa_Char_Soap_Duskfell.png"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace

@@ -70,7 +70,10 @@ public final class DuskfellEngine {
     public static native boolean nativeStart(String packFolder, String storeFolder,
                                              String language, int width, int height, long seed);
     public static native boolean nativeSurfaceChanged(int width, int height);
-    /** The frame's size in pixels: the pixel buffer holds width × height × 4 bytes. */
+    /**
+     * The frame's size in pixels: the surface's. The pixel buffer holds width × height × 4
+     * bytes; the app shows it 1:1.
+     */
     public static native int nativeFrameWidth();
     public static native int nativeFrameHeight();
     /**

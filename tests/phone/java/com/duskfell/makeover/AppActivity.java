@@ -29,6 +29,9 @@ public class AppActivity {
     public static void hideBannerAd() { record("hideBannerAd"); }
     public static void shareApp() { record("shareApp"); }
     public static void extiDialog() { record("extiDialog"); }
+    // A wide phone keeps the game at 4:3, with the scene's background carried into the bars.
+    // Asked once at start-up and not on the event log, so not recorded either.
+    public static boolean isKeepAspectRequired() { return true; }
     public static float getScaleLevel() {
         record("getScaleLevel");
         return 1.0f;

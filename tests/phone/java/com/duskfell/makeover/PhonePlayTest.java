@@ -170,9 +170,13 @@ public final class PhonePlayTest {
             this.shots = shots;
         }
 
-        // Design points to the surface's pixels, origin top left.
-        float px(double x) { return (float) (x * width / 1024); }
-        float py(double y) { return (float) ((768 - y) * height / 768); }
+        // Design points to the surface's pixels, origin top left, through the game area kept at
+        // 4:3 in the middle of the surface (the engine's frame layout).
+        double scale() { return Math.min(width / 1024.0, height / 768.0); }
+        double left() { return (width - (int) Math.round(1024 * scale())) / 2; }
+        double top() { return (height - (int) Math.round(768 * scale())) / 2; }
+        float px(double x) { return (float) (left() + x * (Math.round(1024 * scale()) / 1024.0)); }
+        float py(double y) { return (float) (top() + (768 - y) * (Math.round(768 * scale()) / 768.0)); }
 
         void touch(int action, double x, double y) throws InterruptedException {
             check(game.touch(action, px(x), py(y)), "touch " + action + " taken");
@@ -275,11 +279,13 @@ public final class PhonePlayTest {
                 }
             }
             maxDifference = Math.max(maxDifference, worst);
-            // The same game drawn by the same renderer: the same pixels. A finger's place goes
-            // through the surface's pixels and back onto the very design point the headless
-            // driver touches, so a dragged tool lies where it lies there.
+            // The same game drawn by the same renderer: the same pixels, one for one where a
+            // surface pixel is a design point. Where it is not (1.40625 pixels a point at
+            // 2400 x 1080), a dragged tool's place rounds through the surface's float pixels and
+            // back, a hundred-thousandth of a point off, and its filtered edge may differ by a
+            // level or three.
             double share = differing / (double) (shot.getWidth() * shot.getHeight());
-            boolean same = worst == 0;
+            boolean same = width == 1024 ? worst == 0 : worst <= 8 && share < 0.01;
             check(same, String.format("%s at %dx%d: %d pixels differ (%.4f%%), by up to %d", name,
                                       width, height, differing, share * 100, worst));
             System.out.printf("  %-26s %dx%d: %d pixels differ, by up to %d%n", name, width,
@@ -287,8 +293,8 @@ public final class PhonePlayTest {
             keep(name, rgba);
         }
 
-        // The frame as the phone shows it, stretched over the whole surface (exact fit), for a
-        // person to look at.
+        // The frame as the phone's view shows it, over the whole surface, for a person to look
+        // at.
         void keep(String name, ByteBuffer rgba) throws IOException {
             BufferedImage frame = new BufferedImage(last.width, last.height, BufferedImage.TYPE_INT_RGB);
             for (int y = 0; y < last.height; ++y) {
@@ -322,14 +328,14 @@ public final class PhonePlayTest {
         return log.stream().filter(l -> kept.contains(category(l))).collect(Collectors.toList());
     }
 
-    // The headless driver on a store with a script; with `drawn`, it draws every frame, as the
-    // phone does (a picture's filtered copy kept from an earlier frame may differ from a fresh
-    // one in its last bit).
-    static List<String> headless(Path driver, Path store, String script, boolean drawn)
+    // The headless driver on a store with a script; with a frame size, it draws every frame of
+    // that size, as the phone does (a picture's filtered copy kept from an earlier frame may
+    // differ from a fresh one in its last bit).
+    static List<String> headless(Path driver, Path store, String script, String frame)
             throws Exception {
         List<String> command = new ArrayList<>(Arrays.asList(driver.toString(), "--headless",
                 "--device-language", "en", "--store", store.toString(), "--script", "-"));
-        if (drawn) command.add("--draw-every-frame");
+        if (frame != null) command.addAll(Arrays.asList("--draw-every-frame", "--frame", frame));
         Process p = new ProcessBuilder(command)
                             .redirectError(ProcessBuilder.Redirect.INHERIT)
                             .start();
@@ -344,7 +350,7 @@ public final class PhonePlayTest {
 
     // Every persisted key of a store on disk, as the headless driver reads it.
     static List<String> storeOnDisk(Path driver, Path store) throws Exception {
-        return headless(driver, store, "dump store\n", false).stream()
+        return headless(driver, store, "dump store\n", null).stream()
                 .filter(l -> l.startsWith("{\"key\""))
                 .collect(Collectors.toList());
     }
@@ -484,17 +490,20 @@ public final class PhonePlayTest {
         Files.createDirectories(work);
         List<String> plan = Files.readAllLines(planFile);
 
-        // The reference: the headless driver plays the same plan, its screenshots into shots/.
-        Path shots = work.resolve("headless");
-        deleteTree(shots);
-        Files.createDirectories(shots);
-        String script = plan.stream()
-                .map(l -> l.startsWith("screenshot ") ? "screenshot " + shots.resolve(l.substring(11)) : l)
-                .collect(Collectors.joining("\n", "", "\n"));
-        List<String> reference = headless(driver, shots.resolve("store.sqlite"), script, true);
-
-        play(driver, pack, plan, shots, reference, work, 2400, 1080, true);
-        play(driver, pack, plan, shots, reference, work, 1024, 768, false);
+        // At each size the reference is the headless driver playing the same plan at a frame of
+        // that size (its screenshots into headless-WxH/), and the phone plays it after.
+        int[][] surfaces = {{2400, 1080, 1}, {1024, 768, 0}};
+        for (int[] surface : surfaces) {
+            String size = surface[0] + "x" + surface[1];
+            Path shots = work.resolve("headless-" + size);
+            deleteTree(shots);
+            Files.createDirectories(shots);
+            String script = plan.stream()
+                    .map(l -> l.startsWith("screenshot ") ? "screenshot " + shots.resolve(l.substring(11)) : l)
+                    .collect(Collectors.joining("\n", "", "\n"));
+            List<String> reference = headless(driver, shots.resolve("store.sqlite"), script, size);
+            play(driver, pack, plan, shots, reference, work, surface[0], surface[1], surface[2] == 1);
+        }
         System.out.println(passed + " passed, " + failed + " failed");
         System.exit(failed == 0 ? 0 : 1);
     }
