@@ -295,7 +295,7 @@ const FitRow kFits[] = {
     {18, 3, Items({1, 3, 6, 7}), Fit::Covers, Part::Skin, {"left arm to the wrist", 205, 222, 285, 366}, 0},
     {18, 2, Items({1, 3, 4, 6, 8}), Fit::Covers, Part::Skin, {"legs to the ankle", 100, 404, 240, 620}, 0},
     {18, 2, kEveryItem, Fit::Covers, Part::Underwear, {"his shorts", 100, 316, 240, 422}, 0},
-    {18, 4, Items({1, 2, 4, 5, 6, 7, 8, 10}), Fit::Covers, Part::Skin, {"feet", 100, 614, 240, 700}, 0},
+    {18, 4, Items({1, 2, 4, 5, 6, 7, 8, 10}), Fit::Covers, Part::Skin, {"feet", 100, 622, 240, 700}, 0},
     {18, 5, Items({1, 2, 4, 7, 9}), Fit::Clear, Part::Figure, {"right eye framed", 140, 109, 154, 125}, 0},
     {18, 5, Items({1, 2, 4, 7, 9}), Fit::Clear, Part::Figure, {"left eye framed", 186, 109, 200, 125}, 0},
     {18, 5, Items({3, 8}), Fit::Covers, Part::Figure, {"right eye shaded", 140, 109, 154, 125}, 0},
