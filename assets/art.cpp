@@ -3,19 +3,23 @@
 // in the picture's box and rendered by librsvg with cairo at the picture's pixel size.
 //
 // [SECTION] layer words    [SECTION] colours    [SECTION] SVG text    [SECTION] drawing
+// [SECTION] colour check
 #include "assets/art.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace assetgen {
 namespace {
@@ -312,9 +316,100 @@ bool fillParameters(std::string& text, const Layer& l, const std::string& where,
     return true;
 }
 
+// The words a template understands: its "${NAME}" text parameters, the classes its colour
+// parameters paint, and the ids of the groups a picture may show or hide.
+struct TemplateWords {
+    std::set<std::string> texts, classes, ids;
+};
+
+// The values of every `attr="..."` (or '...') in the text.
+void attributeValues(const std::string& text, const std::string& attr,
+                     const std::function<void(const std::string&)>& each) {
+    for (size_t at = text.find(attr + "="); at != std::string::npos;
+         at = text.find(attr + "=", at + 1)) {
+        // " class=" but not " subclass=": the attribute starts after a space.
+        if (at == 0 || !std::isspace(static_cast<unsigned char>(text[at - 1]))) continue;
+        size_t open = at + attr.size() + 1;
+        if (open >= text.size() || (text[open] != '"' && text[open] != '\'')) continue;
+        size_t close = text.find(text[open], open + 1);
+        if (close == std::string::npos) return;
+        each(text.substr(open + 1, close - open - 1));
+    }
+}
+
+TemplateWords templateWords(const std::string& text) {
+    TemplateWords w;
+    for (size_t at = text.find("${"); at != std::string::npos; at = text.find("${", at + 2)) {
+        size_t end = text.find_first_of("|}", at + 2);
+        if (end != std::string::npos) w.texts.insert(text.substr(at + 2, end - at - 2));
+    }
+    attributeValues(text, "class", [&](const std::string& v) {
+        std::istringstream names(v);
+        for (std::string name; names >> name;) w.classes.insert(name);
+    });
+    attributeValues(text, "id", [&](const std::string& v) { w.ids.insert(v); });
+    return w;
+}
+
+// The classes a colour parameter paints (see parameterStyle).
+constexpr const char* kColourClassEnds[] = {"",      "-s",    "-dk",      "-lt",
+                                            "-line", "-stop", "-dk-stop", "-lt-stop"};
+
+bool isColourValue(const std::string& value) {
+    Rgb c{};
+    return value.size() > 1 && value[0] == '#' && parseHex(value, c);
+}
+
+// A word the layer's source does not know is a mistake (a misspelt "mian=" would otherwise
+// draw the default colour without a word): every parameter must reach the template, every
+// shown or hidden group must exist, and icons and other pictures take only layer words.
+bool checkWords(const Layer& l, const std::string& text, std::string& error) {
+    const std::string what = (l.kind == "icon"  ? "icon '"
+                              : l.kind == "tpl" ? "template '"
+                                                : "picture '") +
+                             l.source + "'";
+    TemplateWords words = templateWords(text);
+    for (const auto& [key, value] : l.opts) {
+        if (key == "show" || key == "hide") {
+            std::stringstream in(value);
+            for (std::string id; std::getline(in, id, ',');) {
+                // "none" stands for no group, in lists whose members show different ones.
+                if (!id.empty() && id != "none" && !words.ids.count(id)) {
+                    error = key + "=" + id + ": " + what + " has no group with the id '" + id + "'";
+                    return false;
+                }
+            }
+            continue;
+        }
+        if (kLayerWords.count(key)) continue;
+        if (l.kind != "tpl") {
+            error = "'" + key + "=" + value + "' is no layer word, and " + what +
+                    " takes no parameters";
+            return false;
+        }
+        if (words.texts.count(key)) continue;
+        if (!isColourValue(value)) {
+            error = "'" + key + "=" + value + "': " + what + " has no parameter '${" + key + "}'";
+            return false;
+        }
+        bool painted = false;
+        for (const char* end : kColourClassEnds)
+            painted = painted || words.classes.count(key + end);
+        if (!painted) {
+            error = "'" + key + "=" + value + "': " + what + " has no colour '" + key +
+                    "' (no element of class " + key + ", " + key + "-s, " + key + "-dk, " + key +
+                    "-lt, " + key + "-line or " + key + "-stop)";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Colour parameters reach the template through its classes: "main=#e05080" paints class
 // "main" (fill), "main-s" (stroke), "main-dk" and "main-lt" (darker and lighter fills),
-// "main-line" (the darker outline) and "main-stop" (gradient stops).
+// "main-line" (the darker outline) and "main-stop" (gradient stops). The rules are
+// !important, so they also win over the style="fill:..." attributes an SVG editor writes on
+// the shapes it touches: a series stays a series after an artist's edit.
 std::string parameterStyle(const Layer& l) {
     std::string css;
     auto ids = [](const std::string& list) {
@@ -336,10 +431,17 @@ std::string parameterStyle(const Layer& l) {
                    parseHex(value, c)) {
             std::string dk = hex(mixRgb(c, {0, 0, 0}, 0.22)), lt = hex(mixRgb(c, {1, 1, 1}, 0.45)),
                         line = hex(mixRgb(c, {0.1, 0, 0.05}, 0.5)), v = hex(c);
-            css += "." + key + "{fill:" + v + "}." + key + "-s{stroke:" + v + "}." + key +
-                   "-dk{fill:" + dk + "}." + key + "-lt{fill:" + lt + "}." + key +
-                   "-line{stroke:" + line + "}." + key + "-stop{stop-color:" + v + "}." + key +
-                   "-dk-stop{stop-color:" + dk + "}." + key + "-lt-stop{stop-color:" + lt + "}";
+            auto rule = [&](const char* end, const char* property, const std::string& colour) {
+                css += "." + key + end + "{" + property + ":" + colour + " !important}";
+            };
+            rule("", "fill", v);
+            rule("-s", "stroke", v);
+            rule("-dk", "fill", dk);
+            rule("-lt", "fill", lt);
+            rule("-line", "stroke", line);
+            rule("-stop", "stop-color", v);
+            rule("-dk-stop", "stop-color", dk);
+            rule("-lt-stop", "stop-color", lt);
         }
     }
     return css;
@@ -354,6 +456,7 @@ bool svgText(const Layer& l, std::string& text, std::string& error) {
                                  : "no template '" + l.source + "' (" + path + ")";
         return false;
     }
+    if (!checkWords(l, text, error)) return false;
     if (l.kind == "tpl") {
         if (!fillParameters(text, l, "template '" + l.source + "'", error)) return false;
         std::string css = parameterStyle(l);
@@ -571,6 +674,7 @@ bool drawRefLayer(cairo_t* cr, const Layer& l, const Entry& e, const std::vector
         error = "ref:" + l.source + " refers round in a circle";
         return false;
     }
+    if (!checkWords(l, "", error)) return false;
     std::vector<uint8_t> rgba;
     ++gDepth;
     bool ok = renderPicture(*ref, all, rgba, error);
@@ -642,12 +746,115 @@ std::vector<std::string> artRefs(const Entry& e) {
     return refs;
 }
 
+// [SECTION] colour check
+
+namespace {
+
+// A colour far from `c`: its complement, or black or white where the complement is close
+// (the greys in the middle).
+std::string farColour(const std::string& c) {
+    Rgb v{};
+    parseHex(c, v);
+    Rgb far{1 - v.r, 1 - v.g, 1 - v.b};
+    double d = std::abs(far.r - v.r) + std::abs(far.g - v.g) + std::abs(far.b - v.b);
+    if (d < 0.9) far = (v.r + v.g + v.b) / 3 > 0.5 ? Rgb{0, 0, 0.3} : Rgb{1, 1, 0.7};
+    return hex(far);
+}
+
+// The art line with one word's value replaced.
+std::string withWord(const std::string& line, const std::string& key, const std::string& value) {
+    std::istringstream words(line);
+    std::string out, w;
+    while (words >> w) {
+        if (w.compare(0, key.size() + 1, key + "=") == 0) w = key + "=" + value;
+        out += (out.empty() ? "" : " ") + w;
+    }
+    return out;
+}
+
+// The colour parameters of a template art line, by key and value.
+std::vector<std::pair<std::string, std::string>> colourParameters(const std::string& line) {
+    Layer l;
+    std::string error;
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!parseLayer(line, l, error) || l.kind != "tpl") return out;
+    for (const auto& [key, value] : l.opts)
+        if (!kLayerWords.count(key) && isColourValue(value)) out.emplace_back(key, value);
+    return out;
+}
+
+bool drawOneLayer(const Entry& e, const std::vector<Entry>& all, const std::string& line,
+                  std::vector<uint8_t>& rgba, std::string& error) {
+    Entry alone = e;
+    alone.art = {line};
+    alone.artLines.clear();
+    return renderArt(alone, all, rgba, error);
+}
+
+}  // namespace
+
+std::vector<std::string> inertColourParameters(const std::vector<Entry>& all, unsigned threads) {
+    // A series is the files of one manifest line; a parameter must change the pixels of its
+    // layer in at least one of them (a list may give a colour to members that hide its part).
+    std::map<int, std::vector<const Entry*>> series;
+    for (const Entry& e : all)
+        if (e.kind == "picture") series[e.line].push_back(&e);
+    std::vector<const std::vector<const Entry*>*> work;
+    for (const auto& [line, members] : series) work.push_back(&members);
+
+    std::mutex mutex;
+    std::vector<std::string> faults;
+    std::atomic<size_t> next{0};
+    auto check = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < work.size();) {
+            // (art line, key) -> whether some member's pixels changed with it
+            std::map<std::pair<int, std::string>, bool> changed;
+            std::map<std::pair<int, std::string>, std::string> example;
+            for (const Entry* e : *work[k]) {
+                for (size_t i = 0; i < e->art.size(); ++i) {
+                    int artLine = i < e->artLines.size() ? e->artLines[i] : e->line;
+                    for (const auto& [key, value] : colourParameters(e->art[i])) {
+                        auto id = std::make_pair(artLine, key);
+                        if (changed[id]) continue;
+                        std::vector<uint8_t> before, after;
+                        std::string error;
+                        if (!drawOneLayer(*e, all, e->art[i], before, error) ||
+                            !drawOneLayer(*e, all, withWord(e->art[i], key, farColour(value)),
+                                          after, error)) {
+                            std::lock_guard<std::mutex> lock(mutex);
+                            faults.push_back(error);
+                            changed[id] = true;
+                            continue;
+                        }
+                        changed[id] = before != after;
+                        example.emplace(id, e->name);
+                    }
+                }
+            }
+            for (const auto& [id, yes] : changed) {
+                if (yes) continue;
+                std::lock_guard<std::mutex> lock(mutex);
+                faults.push_back("line " + std::to_string(id.first) + ": " + example[id] +
+                                 ": the colour '" + id.second +
+                                 "' changes no pixel of its layer in any file of the series");
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < std::max(threads, 1u); ++i) pool.emplace_back(check);
+    check();
+    for (std::thread& t : pool) t.join();
+    std::sort(faults.begin(), faults.end());
+    return faults;
+}
+
 bool renderArt(const Entry& e, const std::vector<Entry>& all, std::vector<uint8_t>& rgba,
                std::string& error) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, e.width, e.height);
     cairo_t* cr = cairo_create(surface);
     bool ok = true;
-    for (const std::string& line : e.art) {
+    for (size_t i = 0; i < e.art.size(); ++i) {
+        const std::string& line = e.art[i];
         Layer l;
         std::string why;
         ok = parseLayer(line, l, why) &&
@@ -655,6 +862,7 @@ bool renderArt(const Entry& e, const std::vector<Entry>& all, std::vector<uint8_
                               : drawSvgLayer(cr, l, e.width, e.height, why));
         if (!ok) {
             error = e.name + ": " + why;
+            if (i < e.artLines.size()) error += " (art line " + std::to_string(e.artLines[i]) + ")";
             break;
         }
     }

@@ -22,6 +22,12 @@ bool warmUpText();
 bool renderArt(const Entry& e, const std::vector<Entry>& all, std::vector<uint8_t>& rgba,
                std::string& error);
 
+// The colour parameters that change nothing: for every series (the files of one manifest
+// line) and every colour parameter of its template layers, the parameter must change that
+// layer's pixels in at least one file. One message a fault, naming the art line; drawn on
+// `threads` threads.
+std::vector<std::string> inertColourParameters(const std::vector<Entry>& all, unsigned threads);
+
 // The icon and template files and the other pictures an entry's art reads, so that a rebuild
 // can tell whether the picture changed.
 std::vector<std::string> artFiles(const Entry& e);

@@ -1,6 +1,7 @@
 // asset_gen: writes the whole asset pack from the manifest into a folder of the build tree.
 // Usage: asset_gen <manifest> <output folder> <font to copy as the game's font>
 //          [--emoji DIR] [--templates DIR] [--override DIR] [--labels]
+//        asset_gen <manifest> --check-colours [--emoji DIR] [--templates DIR]
 // Files are drawn on all cores; the folder ends up holding exactly the manifest's files and
 // the expanded manifest.tsv beside them. A file whose inputs (its manifest line, the icons,
 // templates and pictures it is drawn from, the generator itself) did not change since the
@@ -121,12 +122,40 @@ std::map<std::string, std::string> readKeys(const std::string& path) {
     return keys;
 }
 
+unsigned drawingThreads() {
+    unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    if (const char* jobs = std::getenv("JOBS"); jobs && std::atoi(jobs) > 0)
+        cores = std::min(cores, static_cast<unsigned>(std::atoi(jobs)));
+    return cores;
+}
+
+// --check-colours: every colour parameter of every series must change its pixels.
+int checkColourParameters(const std::string& manifest, const std::string& emojiDir,
+                          const std::string& templateDir) {
+    std::vector<assetgen::Entry> entries;
+    std::string error;
+    if (!assetgen::readManifest(manifest, entries, error)) {
+        std::fprintf(stderr, "asset_gen: %s\n", error.c_str());
+        return 1;
+    }
+    assetgen::setArtSources(emojiDir, templateDir);
+    if (!assetgen::warmUpText()) {
+        std::fprintf(stderr, "asset_gen: the SVG renderer cannot be started\n");
+        return 1;
+    }
+    std::vector<std::string> faults = assetgen::inertColourParameters(entries, drawingThreads());
+    for (const std::string& f : faults)
+        std::fprintf(stderr, "asset_gen: %s: %s\n", manifest.c_str(), f.c_str());
+    if (faults.empty()) std::printf("asset_gen: every colour parameter changes its pictures\n");
+    return faults.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc), plain;
     std::string emojiDir, templateDir, overrideDir;
-    bool labels = false;
+    bool labels = false, checkColours = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string* target = args[i] == "--emoji"       ? &emojiDir
                               : args[i] == "--templates" ? &templateDir
@@ -136,15 +165,20 @@ int main(int argc, char** argv) {
             *target = args[++i];
         } else if (args[i] == "--labels") {
             labels = true;
+        } else if (args[i] == "--check-colours") {
+            checkColours = true;
         } else {
             plain.push_back(args[i]);
         }
     }
+    if (checkColours && plain.size() == 1)
+        return checkColourParameters(plain[0], emojiDir, templateDir);
     if (plain.size() != 3) {
         std::fprintf(stderr,
                      "usage: %s <manifest> <output folder> <font file> [--emoji DIR] "
-                     "[--templates DIR] [--override DIR] [--labels]\n",
-                     argv[0]);
+                     "[--templates DIR] [--override DIR] [--labels]\n"
+                     "       %s <manifest> --check-colours [--emoji DIR] [--templates DIR]\n",
+                     argv[0], argv[0]);
         return 2;
     }
     auto started = std::chrono::steady_clock::now();
@@ -238,9 +272,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "asset_gen: the SVG renderer cannot be started\n");
         return 1;
     }
-    unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-    if (const char* jobs = std::getenv("JOBS"); jobs && std::atoi(jobs) > 0)
-        cores = std::min(cores, static_cast<unsigned>(std::atoi(jobs)));
+    unsigned cores = drawingThreads();
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < cores; ++i) pool.emplace_back(work);
     work();

@@ -20,6 +20,7 @@ struct Entry {
     std::string pattern;           // the printf pattern the name came from, or the name itself
     std::vector<int> fields;       // the numbers filled into the pattern
     std::vector<std::string> art;  // what the picture shows: one layer a line, bottom first
+    std::vector<int> artLines;     // the manifest line of each art line, for messages
     int line = 0;                  // line in the manifest, for messages
 };
 

@@ -211,7 +211,10 @@ bool readManifest(const std::string& path, std::vector<Entry>& out, std::string&
                     err = path + ":" + std::to_string(artLine) + ": " + why;
                     return false;
                 }
-                if (keep) x.art.push_back(t);
+                if (keep) {
+                    x.art.push_back(t);
+                    x.artLines.push_back(artLine);
+                }
             }
         }
         pending.art.clear();

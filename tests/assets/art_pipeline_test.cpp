@@ -60,10 +60,19 @@ protected:
     // Runs the generator; returns its exit code and keeps what it printed.
     int generate(const std::string& manifest) {
         write("manifest.txt", manifest);
-        std::string cmd = std::string(DUSKFELL_ASSET_GEN) + " " + (dir_ / "manifest.txt").string() +
-                          " " + (dir_ / "pack").string() + " " + DUSKFELL_PACK_FONT + " --emoji " +
-                          DUSKFELL_EMOJI_ICONS + " --templates " + (dir_ / "templates").string() +
-                          " --override " + (dir_ / "override").string() + " 2>&1";
+        return run((dir_ / "manifest.txt").string() + " " + (dir_ / "pack").string() + " " +
+                   DUSKFELL_PACK_FONT + " --emoji " + DUSKFELL_EMOJI_ICONS + " --templates " +
+                   (dir_ / "templates").string() + " --override " + (dir_ / "override").string());
+    }
+
+    // The generator's colour check on a manifest file and a template folder.
+    int checkColours(const std::string& manifest, const std::string& templates) {
+        return run(manifest + " --check-colours --emoji " + DUSKFELL_EMOJI_ICONS + " --templates " +
+                   templates);
+    }
+
+    int run(const std::string& arguments) {
+        std::string cmd = std::string(DUSKFELL_ASSET_GEN) + " " + arguments + " 2>&1";
         output_.clear();
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return -1;
@@ -111,6 +120,44 @@ TEST_F(ArtPipeline, LayersAreDrawnAtTheirSizeWithStraightAlpha) {
         << "the parameter paints class main";
     EXPECT_EQ(b.opaqueIn(10, 10, 20, 20), 0) << "transparent where no layer draws";
     EXPECT_GT(b.opaqueIn(10, 0, 20, 10), 30) << "the icon lies in its box";
+}
+
+TEST_F(ArtPipeline, ColourParametersWinOverTheStyleAnEditorWrites) {
+    // Inkscape writes style= on the shapes it touches; a class rule alone would lose to it.
+    write("templates/edited.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+          "<rect width='10' height='5' class='main' style='fill:#00ff00;stroke:none'/>"
+          "<rect y='5' width='10' height='5' class='main-dk' style='fill:#00ff00'/></svg>");
+    ASSERT_EQ(generate("A.png | picture | 10 | 10 | test\n  > tpl:edited main=#0000ff\n"), 0)
+        << output_;
+    Pixels a = load("A.png");
+    EXPECT_EQ(a.at(5, 2), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(a.at(5, 7)[1], 0) << "the darker shade of the parameter, not the editor's green";
+}
+
+TEST_F(ArtPipeline, EveryColourParameterMustChangeItsPicture) {
+    // "accent" paints only a group that stays hidden: a series in it would be ten copies.
+    write("templates/hidden.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+          "<rect width='5' height='10' class='main'/>"
+          "<g id='extra' display='none'><rect x='5' width='5' height='10' class='accent'/></g>"
+          "</svg>");
+    write("manifest.txt",
+          "A_%d.png | picture | 10 | 10 | test | ranges=1-2\n"
+          "  > tpl:hidden main=#ff0000 accent=#0000ff\n"
+          "B_%d.png | picture | 10 | 10 | test | ranges=1-2\n"
+          "  > ({1}=2) tpl:hidden main=#ff0000 accent=#0000ff show=extra\n");
+    EXPECT_EQ(checkColours((dir_ / "manifest.txt").string(), (dir_ / "templates").string()), 1);
+    EXPECT_NE(output_.find("line 2: A_1.png: the colour 'accent' changes no pixel"),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("'main'"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("B_"), std::string::npos)
+        << "one member that shows the group is enough\n"
+        << output_;
+
+    // And the game's own pack: every colour of every series is seen.
+    EXPECT_EQ(checkColours(DUSKFELL_ASSET_MANIFEST, DUSKFELL_ASSET_TEMPLATES), 0) << output_;
 }
 
 TEST_F(ArtPipeline, ACropShowsOnlyItsPartOfTheSource) {
@@ -213,6 +260,17 @@ TEST_F(ArtPipeline, BrokenPicturesStopTheBuildNamingWhatIsWrong) {
         {"A.png | picture | 8 | 8 | test\n  > (x ~ 1) tpl:square\n", "compares two whole numbers"},
         {"A.png | picture | 8 | 8 | test\n  > tpl:square trim=#fff\n",
          "'trim' is a word of its own"},
+        // Words the source does not know, named with the art line they stand on.
+        {"A.png | picture | 8 | 8 | test\n  > tpl:square mian=#ff0000\n",
+         "manifest.txt:1: A.png: 'mian=#ff0000': template 'square' has no colour 'mian'"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:square\n  > tpl:square hide=sqaure\n",
+         "template 'square' has no group with the id 'sqaure' (art line 3)"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:square size=3\n",
+         "template 'square' has no parameter '${size}'"},
+        {"A.png | picture | 8 | 8 | test\n  > icon:gear main=#ff0000\n",
+         "icon 'gear' takes no parameters"},
+        {"A.png | picture | 8 | 8 | test\n  > icon:gear boxx=0,0,1,1\n",
+         "'boxx=0,0,1,1' is no layer word"},
     };
     write("templates/broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect</svg>");
     for (const Case& c : cases) {
