@@ -20,10 +20,11 @@ constexpr engine::Vec2 kTopLeftParticles{384, 512};
 constexpr engine::Vec2 kCentreParticles{512, 384};
 constexpr const char* kCameraPicture = "Camera_Button_Duskfell.png";
 constexpr const char* kShutterSound = "camera_shutter_Duskfell.mp3";
+constexpr const char* kNoPhotoSound = "camera_no_Duskfell.mp3";  // a soft "uh-uh"
+constexpr float kShakePoints = 9;                                // the camera's "no" shake
 constexpr int kCameraZ = 1500;  // above the completion cover (100) and the panels
 constexpr int kFlashZ = 19000;  // above everything but a parents' gate
 constexpr float kFlashSeconds = 0.35f;
-constexpr float kPhotoScale = 0.5f;  // photos are kept at half the screen's size
 
 // clang-format off
 const ActivityFrameInfo kFrames[] = {
@@ -126,6 +127,7 @@ void ActivityScene::addCameraButton() {
                                             [this](engine::Node*) { takePhoto(); });
     if (!camera_) return;
     camera_->setScale(win_.mean());
+    cameraRest_ = camera_->getPosition();
     auto* menu = engine::Menu::create({camera_});
     menu->setPosition(info_.camera.x * win_.sx, info_.camera.y * win_.sy);
     addChild(menu, kCameraZ);
@@ -155,18 +157,37 @@ std::string ActivityScene::takePhoto() {
         shown.emplace_back(n, n->isVisible());
         n->setVisible(false);
     }
-    const int w = int(win_.size.width * kPhotoScale), h = int(win_.size.height * kPhotoScale);
+    const int w = Album::kPhotoWidth, h = Album::kPhotoHeight;
     engine::RenderTexture* film = engine::RenderTexture::create(w, h);
     std::string file;
     if (film) {
         film->beginWithClear({255, 255, 255, 255});
-        engine::AffineTransform half{kPhotoScale, 0, 0, kPhotoScale, 0, 0};
-        film->visit(this, half);
+        engine::AffineTransform fit{float(w) / win_.size.width,  0, 0,
+                                    float(h) / win_.size.height, 0, 0};
+        film->visit(this, fit);
         film->end();
         file = Album::shared().add(film->pixels().data(), w, h, info_.className);
+    } else {
+        engine::EventLog::warn("album: no picture could be made for a photo");
     }
     for (auto& [n, visible] : shown) n->setVisible(visible);
 
+    if (file.empty()) {
+        // Nothing was kept, so nothing says it was: no shutter, no flash, but a shake of the
+        // camera and a soft sound, the way a toy says "not now".
+        engine::AudioEngine::shared().playEffect(kNoPhotoSound);
+        if (camera_) {
+            camera_->stopAllActions();
+            camera_->setPosition(cameraRest_);
+            auto to = [this](float dx) {
+                return engine::act::moveTo(0.06f, {cameraRest_.x + dx, cameraRest_.y});
+            };
+            camera_->runAction(engine::act::sequence(to(-kShakePoints), to(kShakePoints),
+                                                     to(-kShakePoints * 0.6f),
+                                                     to(kShakePoints * 0.6f), to(0)));
+        }
+        return file;
+    }
     engine::AudioEngine::shared().playEffect(kShutterSound);
     auto* flash = engine::makeRef<engine::LayerColor>(engine::Color4B{255, 255, 255, 255});
     if (flash) {
@@ -176,7 +197,7 @@ std::string ActivityScene::takePhoto() {
             engine::act::sequence(engine::act::fadeOut(kFlashSeconds),
                                   engine::act::callFunc([flash] { flash->removeFromParent(); })));
     }
-    if (!file.empty()) engine::EventLog::write("photo", file);
+    engine::EventLog::write("photo", file);
     return file;
 }
 

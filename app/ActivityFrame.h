@@ -66,7 +66,9 @@ public:
     engine::Sprite* background() const { return background_; }
 
     // A photo of the character or the room without the interface, kept in the album, with a
-    // flash and the shutter's sound. Returns the photo's file name (empty when not kept).
+    // flash and the shutter's sound; one that cannot be kept gets a shake of the camera
+    // button and a soft "no" sound instead. Returns the photo's file name (empty when not
+    // kept).
     std::string takePhoto();
     // The camera button, once shown (decoration activities from the start, treatments on
     // their completion view).
@@ -101,6 +103,7 @@ protected:
     engine::Menu* moreGamesMenu_ = nullptr;
     engine::Menu* rateMenu_ = nullptr;
     engine::MenuItemImage* camera_ = nullptr;
+    engine::Vec2 cameraRest_{};  // where the camera button rests in its menu
     engine::Node* cameraMenu_ = nullptr;
     engine::Node* completionCover_ = nullptr;
     engine::Node* completionCelebration_ = nullptr;

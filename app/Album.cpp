@@ -1,15 +1,22 @@
-// Photos are named "photo-YYYYMMDD-HHMMSS-NNNN-Activity.png" (UTC, then a counter), so the
-// names sort by age and say all the album shows about a photo; nothing else is stored.
+// Photos are named "photo-YYYYMMDD-HHMMSS-NNNN-Activity.png" (UTC, then a counter that makes
+// the name free), so the names sort by age and say all the album shows about a photo;
+// nothing else is stored. A photo being written is ".photo-YYYYMMDD-HHMMSS-NNNN-PID.tmp".
+//
+// Sections: names · files · the album.
 #include "app/Album.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "engine/log.h"
 #include "engine/png.h"
@@ -18,8 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// [SECTION] names
+
 constexpr const char* kPrefix = "photo-";
 constexpr const char* kTempPrefix = ".photo-";
+constexpr unsigned kCounters = 10000;  // NNNN
 
 bool digits(const std::string& s, size_t at, size_t n) {
     if (at + n > s.size()) return false;
@@ -28,14 +38,17 @@ bool digits(const std::string& s, size_t at, size_t n) {
     return true;
 }
 
+// "YYYYMMDD-HHMMSS-NNNN" at `at`.
+bool stampAt(const std::string& s, size_t at) {
+    return digits(s, at, 8) && s.size() > at + 8 && s[at + 8] == '-' && digits(s, at + 9, 6) &&
+           s.size() > at + 15 && s[at + 15] == '-' && digits(s, at + 16, 4);
+}
+
 // The photo a file name stands for, or false when the name is not an album photo's.
 bool parse(const std::string& name, Photo& out) {
     // photo- YYYYMMDD - HHMMSS - NNNN - Activity .png
-    if (name.rfind(kPrefix, 0) != 0 || name.size() < 6 + 8 + 1 + 6 + 1 + 4 + 1 + 1 + 4)
-        return false;
-    if (!digits(name, 6, 8) || name[14] != '-' || !digits(name, 15, 6) || name[21] != '-' ||
-        !digits(name, 22, 4) || name[26] != '-')
-        return false;
+    if (name.rfind(kPrefix, 0) != 0 || name.size() < 6 + 20 + 1 + 1 + 4) return false;
+    if (!stampAt(name, 6) || name[26] != '-') return false;
     if (name.compare(name.size() - 4, 4, ".png") != 0) return false;
     std::string activity = name.substr(27, name.size() - 31);
     if (activity.empty() || !std::all_of(activity.begin(), activity.end(), [](unsigned char c) {
@@ -55,7 +68,124 @@ bool parse(const std::string& name, Photo& out) {
     return true;
 }
 
+// Whether the name is one of the album's temporary files, and whose.
+bool parseTemp(const std::string& name, long& pid) {
+    // .photo- YYYYMMDD - HHMMSS - NNNN - PID .tmp
+    constexpr size_t kPidAt = 7 + 20 + 1;
+    if (name.rfind(kTempPrefix, 0) != 0 || name.size() < kPidAt + 1 + 4) return false;
+    if (!stampAt(name, 7) || name[27] != '-') return false;
+    if (name.compare(name.size() - 4, 4, ".tmp") != 0) return false;
+    size_t n = name.size() - 4 - kPidAt;
+    if (n > 10 || !digits(name, kPidAt, n)) return false;
+    pid = std::stol(name.substr(kPidAt, n));
+    return true;
+}
+
+// [SECTION] files
+
+// Another process that may still be writing its temporary file.
+bool processAlive(long pid) {
+    if (pid <= 0 || pid == long(getpid())) return false;
+    if (kill(pid_t(pid), 0) == 0) return true;
+    return errno == EPERM;
+}
+
+bool isRegularFile(const fs::path& p, struct stat& st) {
+    return lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string sizeText(uintmax_t bytes) {
+    char text[32];
+    if (bytes >= (1u << 20))
+        std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(1u << 20));
+    else
+        std::snprintf(text, sizeof text, "%ju bytes", bytes);
+    return text;
+}
+
+// Why the file at `p` is not one of the album's photos, or empty when it is one; `size`
+// is its length. Only the first 24 bytes are read: the PNG signature and the header's size.
+std::string notAPhoto(const fs::path& p, size_t& size) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "a link";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    // Not even opened unless it is a regular file: opening a device may do something.
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    // No following a link, and no waiting on a pipe, put there since the look above.
+    int fd = open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    std::string why;
+    unsigned char head[24] = {};
+    if (fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "a folder" : "not a regular file";
+    } else if (uintmax_t(st.st_size) > Album::kMaxPhotoBytes) {
+        why = sizeText(uintmax_t(st.st_size)) + ", too large for a photo";
+    } else if (read(fd, head, sizeof head) != ssize_t(sizeof head) ||
+               std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 ||
+               std::memcmp(head + 12, "IHDR", 4) != 0) {
+        why = "not a PNG picture";
+    } else {
+        auto be32 = [&](int at) {
+            return (uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) |
+                   (uint32_t(head[at + 2]) << 8) | uint32_t(head[at + 3]);
+        };
+        uint32_t w = be32(16), h = be32(20);
+        if (w != uint32_t(Album::kPhotoWidth) || h != uint32_t(Album::kPhotoHeight))
+            why = std::to_string(w) + " x " + std::to_string(h) + " pixels, not a photo's size";
+        size = size_t(st.st_size);
+    }
+    close(fd);
+    return why;
+}
+
+// Writes `bytes` to a new file at `p` that this call made (never through a link, never into
+// a file that was there).
+bool writeNew(const fs::path& p, const std::string& bytes, std::string& error) {
+    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? std::strerror(errno) : "nothing written";
+            break;
+        }
+        done += size_t(n);
+    }
+    if (close(fd) != 0 && done == bytes.size()) error = std::strerror(errno);
+    if (done == bytes.size() && error.empty()) return true;
+    unlink(p.c_str());
+    return false;
+}
+
+enum class Placed { Yes, Taken, Failed };
+
+// Gives the finished file `temp` the name `target`, unless a file of that name is there.
+Placed placeNew(const fs::path& temp, const fs::path& target, std::string& error) {
+    // A hard link is made only where the name is free, so nothing there is ever replaced.
+    if (link(temp.c_str(), target.c_str()) == 0) {
+        unlink(temp.c_str());
+        return Placed::Yes;
+    }
+    if (errno == EEXIST) return Placed::Taken;
+    // A file system without hard links (a FAT card, the browser's): look, then rename.
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0) return Placed::Taken;
+    if (rename(temp.c_str(), target.c_str()) == 0) return Placed::Yes;
+    error = std::strerror(errno);
+    return Placed::Failed;
+}
+
 }  // namespace
+
+// [SECTION] the album
 
 Album& Album::shared() {
     static Album album;
@@ -69,28 +199,61 @@ std::string Album::folderBeside(const std::string& storePath) {
 
 void Album::setFolder(const std::string& folder) {
     folder_ = folder;
+    warned_.clear();
     if (folder_.empty()) return;
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    // A photo whose writing a crash cut short is only ever a temporary file: it goes.
+    // A photo whose writing a crash cut short is only ever a temporary file of ours: it goes,
+    // unless the game that writes it is still running.
     for (const auto& item : fs::directory_iterator(folder_, ec)) {
-        std::string name = item.path().filename().string();
-        if (name.rfind(kTempPrefix, 0) == 0) fs::remove(item.path(), ec);
+        long pid = 0;
+        struct stat st;
+        if (parseTemp(item.path().filename().string(), pid) && isRegularFile(item.path(), st) &&
+            !processAlive(pid))
+            unlink(item.path().c_str());
     }
 }
 
-std::vector<Photo> Album::photos() const {
-    std::vector<Photo> out;
-    if (folder_.empty()) return out;
+std::vector<Photo> Album::scan(size_t most, std::vector<std::string>& passedBy) const {
+    std::vector<Photo> named;
     std::error_code ec;
     for (const auto& item : fs::directory_iterator(folder_, ec)) {
         Photo p;
-        if (!item.is_regular_file(ec) || !parse(item.path().filename().string(), p)) continue;
-        p.size = static_cast<size_t>(item.file_size(ec));
-        out.push_back(p);
+        if (parse(item.path().filename().string(), p)) named.push_back(std::move(p));
     }
-    std::sort(out.begin(), out.end(),
-              [](const Photo& a, const Photo& b) { return a.file < b.file; });
+    std::sort(named.begin(), named.end(),
+              [](const Photo& a, const Photo& b) { return a.file > b.file; });
+    std::vector<Photo> kept;
+    for (Photo& p : named) {
+        if (most && kept.size() == most) break;
+        std::string why = notAPhoto(fs::path(folder_) / p.file, p.size);
+        if (why.empty())
+            kept.push_back(std::move(p));
+        else
+            passedBy.push_back(p.file + " (" + why + ")");
+    }
+    return kept;
+}
+
+void Album::warnPassedBy(const std::vector<std::string>& passedBy) const {
+    std::string named;
+    size_t count = 0;
+    for (const std::string& entry : passedBy) {
+        if (!warned_.insert(entry).second) continue;
+        named += (count++ ? ", " : "") + entry;
+    }
+    if (count)
+        engine::EventLog::warn("album: passed by " + std::to_string(count) +
+                               (count == 1 ? " file" : " files") + " in " + folder_ +
+                               " named like a photo but not one: " + named);
+}
+
+std::vector<Photo> Album::photos() const {
+    if (folder_.empty()) return {};
+    std::vector<std::string> passedBy;
+    std::vector<Photo> out = scan(kKeep, passedBy);
+    warnPassedBy(passedBy);
+    std::reverse(out.begin(), out.end());
     return out;
 }
 
@@ -101,7 +264,15 @@ std::string Album::path(const std::string& file) const {
 }
 
 std::string Album::add(const uint32_t* pixels, int width, int height, const std::string& activity) {
-    if (folder_.empty()) return {};
+    if (folder_.empty()) {
+        engine::EventLog::warn("album: no folder to keep photos in; the photo is not kept");
+        return {};
+    }
+    if (!pixels || width != kPhotoWidth || height != kPhotoHeight) {
+        engine::EventLog::warn("album: a photo of " + std::to_string(width) + " x " +
+                               std::to_string(height) + " pixels is not of the album's size");
+        return {};
+    }
     std::string safe;
     for (char c : activity)
         safe += std::isalnum(static_cast<unsigned char>(c)) || c == '_' ? c : '_';
@@ -109,41 +280,48 @@ std::string Album::add(const uint32_t* pixels, int width, int height, const std:
     std::time_t now = clock_ ? clock_() : std::time(nullptr);
     std::tm t{};
     gmtime_r(&now, &t);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d-%04u", t.tm_year + 1900,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, taken_++ % 10000);
-    std::string name = std::string(kPrefix) + stamp + "-" + safe + ".png";
+    auto stamp = [&](unsigned counter) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%04u", t.tm_year + 1900,
+                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, counter % kCounters);
+        return std::string(text);
+    };
+    const unsigned first = taken_++;
     std::string bytes = engine::EncodePng(pixels, width, height, true);
-    fs::path target = fs::path(folder_) / name;
     // The process's own temporary name: a second game on the same album never shares it.
-    fs::path temp = fs::path(folder_) /
-                    (std::string(kTempPrefix) + stamp + "-" + std::to_string(getpid()) + ".tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (bytes.empty() || !out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            engine::EventLog::warn("album: cannot write a photo into " + folder_);
-            return {};
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        engine::EventLog::warn("album: cannot keep a photo in " + folder_ + ": " + ec.message());
+    fs::path temp = fs::path(folder_) / (std::string(kTempPrefix) + stamp(first) + "-" +
+                                         std::to_string(getpid()) + ".tmp");
+    std::string error = bytes.empty() ? "it could not be encoded" : "";
+    if (!error.empty() || !writeNew(temp, bytes, error)) {
+        engine::EventLog::warn("album: cannot write a photo into " + folder_ + " (" + error +
+                               "); the photo is not kept");
         return {};
     }
-    std::vector<Photo> all = photos();
-    for (size_t i = 0; i + kKeep < all.size(); ++i) fs::remove(fs::path(folder_) / all[i].file, ec);
+    // A name another photo has (a second run of a script, a clock set back, a folder put
+    // back from a copy) goes on to the next counter: a photo never replaces another.
+    std::string name;
+    for (unsigned k = 0; k < kCounters && name.empty(); ++k) {
+        std::string candidate = kPrefix + stamp(first + k) + "-" + safe + ".png";
+        Placed placed = placeNew(temp, fs::path(folder_) / candidate, error);
+        if (placed == Placed::Yes) name = candidate;
+        if (placed == Placed::Failed) break;
+    }
+    if (name.empty()) {
+        unlink(temp.c_str());
+        engine::EventLog::warn("album: cannot keep a photo in " + folder_ + " (" +
+                               (error.empty() ? "no free name in its second" : error) +
+                               "); the photo is not kept");
+        return {};
+    }
+    std::vector<std::string> passedBy;
+    std::vector<Photo> all = scan(0, passedBy);
+    warnPassedBy(passedBy);
+    for (size_t i = kKeep; i < all.size(); ++i) unlink((fs::path(folder_) / all[i].file).c_str());
     return name;
 }
 
 bool Album::remove(const std::string& file) {
     std::string full = path(file);
-    std::error_code ec;
-    return !full.empty() && fs::remove(full, ec);
+    size_t size = 0;
+    return !full.empty() && notAPhoto(full, size).empty() && unlink(full.c_str()) == 0;
 }

@@ -1,13 +1,19 @@
 // The photo album: the photos a child took of her finished looks, kept as PNG files in a
 // folder of their own beside the store, newest last. A photo is written to a temporary file
-// and renamed into place, so a crash never leaves half a photo in the album; the newest
-// kKeep are kept. The game never sends a photo anywhere.
+// of this process's own and put in place under a name no other photo has, so a crash never
+// leaves half a photo and a photo never replaces another; the newest kKeep are kept. The
+// game never sends a photo anywhere.
+//
+// The folder is the child's, and others may put things in it: the album touches only files
+// of its own name forms, reads a photo's header before its pixels, and passes by (with one
+// warn) anything named like a photo that is not a regular file of a photo's size.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,22 +27,32 @@ struct Photo {
 class Album {
 public:
     static constexpr std::size_t kKeep = 60;
+    // Every photo is kept at this size in pixels (half the design screen).
+    static constexpr int kPhotoWidth = 512, kPhotoHeight = 384;
+    // A photo of that size is a PNG of well under a megabyte; a file named like one but far
+    // larger is not the album's and is never read.
+    static constexpr std::uintmax_t kMaxPhotoBytes = 8u << 20;
 
     // The album the game uses; its folder is set at start-up (empty: photos are not kept).
     static Album& shared();
 
     // Uses `folder` from now on, making it when needed, and clears what a crash may have
-    // left there (temporary files of unfinished photos).
+    // left there: temporary files of unfinished photos, of the exact form this album writes,
+    // whose process is gone. Nothing else is deleted.
     void setFolder(const std::string& folder);
     const std::string& folder() const { return folder_; }
     // Where the time of a photo comes from: the wall clock unless a test or the headless
     // driver sets its own.
     void setClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
 
-    // The photos, oldest first. Files that are not the album's own are not listed.
+    // The newest kKeep photos, oldest first. Only names of the album's form are looked at,
+    // newest first, and only until kKeep are found: older files are not even opened. Names
+    // that are no regular file of a photo's size and header are passed by, each named once
+    // (in one warn line a listing) the first time it is passed by.
     std::vector<Photo> photos() const;
-    // Keeps premultiplied ARGB32 pixels (rows top first) as a new photo and drops the oldest
-    // beyond kKeep. Returns the new photo's file name, or empty (with one warn) on failure.
+    // Keeps premultiplied ARGB32 pixels (rows top first) of kPhotoWidth x kPhotoHeight as a
+    // new photo and drops the oldest beyond kKeep. Returns the new photo's file name, or
+    // empty (with one warn) when it could not be kept.
     std::string add(const uint32_t* pixels, int width, int height, const std::string& activity);
     // Deletes one photo of the album; false when there is no such photo.
     bool remove(const std::string& file);
@@ -47,7 +63,12 @@ public:
     static std::string folderBeside(const std::string& storePath);
 
 private:
+    // The photos of the folder (newest first) that the album keeps: at most `most`, or all.
+    std::vector<Photo> scan(std::size_t most, std::vector<std::string>& passedBy) const;
+    void warnPassedBy(const std::vector<std::string>& passedBy) const;
+
     std::string folder_;
     std::function<std::time_t()> clock_;
-    unsigned taken_ = 0;  // photos taken in this run, to tell apart two in one second
+    unsigned taken_ = 0;  // photos taken in this run, the counter of the next name
+    mutable std::set<std::string> warned_;  // files already named as passed by
 };

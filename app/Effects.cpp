@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/AdmobHelper.h"
+#include "app/ParentalGate.h"
 #include "app/PersistedKeys.h"
 #include "app/Screen.h"
 #include "engine/audio.h"
@@ -291,6 +292,11 @@ CompletionView ShowCompletionView(engine::Node* layer, engine::MenuItem::Callbac
     if (shade && coverMenu && !coverMenu->getChildren().empty())
         shade->setCover(dynamic_cast<engine::MenuItemImage*>(coverMenu->getChildren().front()));
 
-    if (!ReadKey(PersistedKeys::Rate_Once)) AdmobHelper::showRatingBarDialog();
+    // Where the host asks for the parents' gate, the view asks for no rating at all: the
+    // dialog leaves the game for the store, and putting a grown-up's sum in front of a child
+    // who has just finished, when no grown-up asked for anything, only stops her play. The
+    // rate button, behind the gate, is still there for the grown-up.
+    if (!ParentalGate::required() && !ReadKey(PersistedKeys::Rate_Once))
+        AdmobHelper::showRatingBarDialog();
     return {coverMenu, celebration};
 }

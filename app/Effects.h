@@ -1,7 +1,8 @@
 // The effects the activities share: background particles, the celebration that rewards a
 // finished step or a worn item (a random burst and a spoken praise), and the completion
 // view that ends a treatment or the puzzle (balloons, a cheer, a dimming cover that blocks
-// the scene, and the rating request while the game has not been rated).
+// the scene, and the rating request while the game has not been rated and no parents' gate
+// is asked for).
 //
 // How an activity uses them:
 //  - `Particle(float)` calls PlayCelebration(this, point) and keeps the returned system.
@@ -66,11 +67,11 @@ struct CompletionView {
 };
 // The completion view on `layer`: the cheer, four rising balloons, the dimming cover (in its
 // own menu at the lower-left corner; a tap on it runs `onCoverTap`, which does nothing in
-// the game) and, while "Rate_Once" is false, the host's rating dialog. Above the cover, taking
-// no touches, at kCelebrationZ or just under `belowZ` (the settings panel's z): a smiling star
-// that pops over the finished look and then keeps to the top-right corner, confetti, and a
-// shade that dims the tools the scene keeps above the cover as the cover dims the rest.
-// Null members for what could not be made.
+// the game) and, while "Rate_Once" is false and the host asks for no parents' gate, the
+// host's rating dialog. Above the cover, taking no touches, at kCelebrationZ or just under
+// `belowZ` (the settings panel's z): a smiling star that pops over the finished look and then
+// keeps to the top-right corner, confetti, and a shade that dims the tools the scene keeps
+// above the cover as the cover dims the rest. Null members for what could not be made.
 CompletionView ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap = {},
                                   int belowZ = kCelebrationZ + 1);
 // The pictures of the completion view, for an activity to ask for ahead.

@@ -1,10 +1,13 @@
 // The gate is a layer over the running scene at the top of its z-order: a dimming cover that
 // takes every tap, a panel with the sum in pictures and a row of digit buttons, and a close
-// button. Its numbers come from its own sequence, so showing it never changes what the
-// game's seeded randomness draws next.
+// button. Its numbers come from a stream of their own, so showing it never changes what the
+// game's seeded randomness draws next; that stream starts from the system's randomness, so
+// no two starts ask the same sums (a child who watched a parent answer once learns nothing
+// for the next start), unless a headless run seeds it for repeatable scripts.
 #include "app/ParentalGate.h"
 
 #include <atomic>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -33,9 +36,34 @@ constexpr float kDigitStep = 84;  // 68-point keys, 16 apart
 std::atomic<bool> gRequired{false};
 ParentalGate* gCurrent = nullptr;
 
-std::minstd_rand& numbers() {
-    static std::minstd_rand r(20241224);
-    return r;
+// splitmix64: the same numbers from the same seed with every standard library, and well
+// mixed from the first draw on, so neighbouring seeds start on unrelated sums.
+struct Numbers {
+    uint64_t state;
+    uint64_t next() {
+        uint64_t z = (state += 0x9e3779b97f4a7c15u);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        return z ^ (z >> 31);
+    }
+    int operand() { return int(next() % 4) + 1; }  // 1..4: a sum of at most eight apples
+};
+
+uint64_t systemSeed() {
+    try {
+        std::random_device device;
+        return (uint64_t(device()) << 32) ^ device();
+    } catch (...) {
+        // No source of randomness at all: the address of a local varies from start to start
+        // wherever the system lays out memory at random.
+        int local = 0;
+        return uint64_t(reinterpret_cast<uintptr_t>(&local));
+    }
+}
+
+Numbers& numbers() {
+    static Numbers n{systemSeed()};
+    return n;
 }
 
 }  // namespace
@@ -46,6 +74,14 @@ bool ParentalGate::required() {
 
 void ParentalGate::setRequired(bool required) {
     gRequired = required;
+}
+
+void ParentalGate::seedNumbers(uint32_t seed) {
+    numbers().state = seed;
+}
+
+void ParentalGate::seedNumbersFromSystem() {
+    numbers().state = systemSeed();
 }
 
 void ParentalGate::readFromHost() {
@@ -67,8 +103,8 @@ void ParentalGate::Guard(std::function<void()> action, bool always) {
     }
     engine::Scene* scene = engine::Director::instance().getRunningScene();
     if (!scene || gCurrent) return;  // one gate at a time; a second ask is the same tap again
-    std::uniform_int_distribution<int> pick(1, 4);
-    int a = pick(numbers()), b = pick(numbers());
+    int a = numbers().operand();
+    int b = numbers().operand();
     auto* gate = engine::makeRef<ParentalGate>(a, b, std::move(action));
     if (gate) scene->addChild(gate, kGateZ);
 }

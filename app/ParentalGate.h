@@ -10,6 +10,7 @@
 // through at once, exactly as before. Deleting a photo always asks.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "engine/node.h"
@@ -20,6 +21,10 @@ public:
     static bool required();
     static void setRequired(bool required);
     static void readFromHost();
+    // The sums' own stream: from the system's randomness unless seeded (headless runs take
+    // --seed, so a script meets the same sums every run).
+    static void seedNumbers(uint32_t seed);
+    static void seedNumbersFromSystem();
 
     // Runs `action` now when no gate is needed, else shows the gate over the running scene
     // and runs it only once the right answer is given. `always` asks even without the host.

@@ -414,6 +414,10 @@ void synthesize(Synth& s, const std::string& category) {
             [](double t) { return 0.5 * std::exp(-t / 0.03); });
         s.click(0.075, 0.015, 3000, 0.8);
         s.tone(0.075, 0.05, 240, 160, 0.4, 0.001, 0.02);
+    } else if (category == "nope") {
+        // A gentle "uh-uh": two soft hums, the second a little lower, nothing sharp in them.
+        s.tone(0, 0.13, 392, 370, 0.7, 0.02, 0.09, {1.0, 2.0, 3.0});
+        s.tone(0.17, 0.15, 330, 294, 0.7, 0.02, 0.1, {1.0, 2.0, 3.0});
     } else if (category == "comb") {
         for (double t0 = 0; t0 < d - 0.01; t0 += 0.025)
             s.click(t0, 0.008, 7000, s.rng.range(0.3f, 0.8f));
@@ -423,10 +427,11 @@ void synthesize(Synth& s, const std::string& category) {
 }
 
 bool knownSound(const std::string& c) {
-    static const char* const kAll[] = {
-        "music",   "tap",   "click", "sparkle", "chime", "praise", "cheer",    "water", "scrub",
-        "rub",     "towel", "buzz",  "snip",    "snip2", "pop",    "pop-soft", "stick", "squish",
-        "bubbles", "laser", "spray", "plop",    "drop",  "whoosh", "boing",    "comb",  "shutter"};
+    static const char* const kAll[] = {"music",   "tap",   "click",   "sparkle",  "chime", "praise",
+                                       "cheer",   "water", "scrub",   "rub",      "towel", "buzz",
+                                       "snip",    "snip2", "pop",     "pop-soft", "stick", "squish",
+                                       "bubbles", "laser", "spray",   "plop",     "drop",  "whoosh",
+                                       "boing",   "comb",  "shutter", "nope"};
     for (const char* k : kAll) {
         if (c == k) return true;
     }

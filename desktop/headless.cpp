@@ -4,6 +4,8 @@
 #include "app/ParentalGate.h"
 
 #include <cstdio>
+#include <exception>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -212,14 +214,48 @@ private:
     std::string failure_;
 };
 
+enum class LineRead { Line, End, TooLong, Error };
+
+// One line of the script, without its end. A line longer than kMaxScriptLineBytes stops
+// being read there, so an endless one (a device's) costs nothing.
+LineRead readLine(std::istream& input, std::string& line) {
+    line.clear();
+    std::streambuf* in = input.rdbuf();
+    if (!in) return LineRead::End;
+    for (;;) {
+        int c;
+        try {
+            c = in->sbumpc();
+        } catch (const std::exception&) {
+            return LineRead::Error;  // a file's read failed (its buffer throws)
+        }
+        if (c == std::char_traits<char>::eof()) {
+            if (in == std::cin.rdbuf() && std::ferror(stdin)) return LineRead::Error;
+            return line.empty() ? LineRead::End : LineRead::Line;
+        }
+        if (c == '\n') return LineRead::Line;
+        if (line.size() == kMaxScriptLineBytes) return LineRead::TooLong;
+        line.push_back(char(c));
+    }
+}
+
 }  // namespace
 
 int RunHeadless(Session& session, std::istream& input) {
     Driver driver(session);
     std::string line;
     long lineNumber = 0;
-    while (std::getline(input, line)) {
+    for (LineRead read; (read = readLine(input, line)) != LineRead::End;) {
         ++lineNumber;
+        if (read != LineRead::Line) {
+            session.log().flush();
+            if (read == LineRead::TooLong)
+                std::fprintf(stderr, "line %ld: longer than %zu bytes\n", lineNumber,
+                             kMaxScriptLineBytes);
+            else
+                std::fprintf(stderr, "line %ld: the script cannot be read\n", lineNumber);
+            return kExitBadLine;
+        }
         script::Parsed parsed = script::ParseLine(line);
         if (!parsed.error.empty()) {
             session.log().flush();

@@ -3,6 +3,7 @@
 // beside it, which is the same program with SDL2.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -12,7 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #endif
 
 #include "desktop/headless.h"
@@ -33,7 +33,10 @@ int runHeadless(const Options& options, const std::string& exePath, const std::s
     std::ifstream file;
     std::istream* input = &std::cin;
     if (!options.script.empty() && options.script != "-") {
-        file.open(options.script);
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.script, ec))
+            return badUsage(program, "--script: \"" + options.script + "\" is a folder");
+        file.open(options.script, std::ios::binary);
         if (!file) return badUsage(program, "--script: cannot read \"" + options.script + "\"");
         input = &file;
     }

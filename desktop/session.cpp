@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/GameApplication.h"
+#include "app/ParentalGate.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/files.h"
@@ -165,6 +166,12 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
 
     engine::Device::setLanguageCode(options.deviceLanguage);
     engine::Random::seed(options.seed);
+    // The gate's sums: repeatable headless, where a script answers them; anywhere a child
+    // plays, different at every start.
+    if (options.headless)
+        ParentalGate::seedNumbers(options.seed);
+    else
+        ParentalGate::seedNumbersFromSystem();
 
     auto& director = engine::Director::instance();
     director.setView(std::make_unique<engine::View>("duskfell_makeover"));

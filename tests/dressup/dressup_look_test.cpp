@@ -1,17 +1,21 @@
-// What a child sees when a dress-up opens, drawn by the game's own renderer: the start look
-// leaves the character's face and body in view (and the purse its body), and the room
-// decoration covers the whole screen, at the start and after every change.
+// What a child sees in a dress-up, drawn by the game's own renderer: the start look leaves the
+// character's face and body in view (and the purse its body); every item, worn over the start
+// look, covers what it dresses and touches what holds it; and the room decoration covers the
+// whole screen, at the start and after every change.
 //
-// A region of the figure passes when (1) it lies on the figure: the figure alone covers it;
-// (2) the start items leave it as the bare figure shows it; and, for a character, (3) it
-// shows skin in the character's own tones.
+// A region of the figure passes the start look when (1) it lies on the figure: the figure
+// alone covers it; (2) the start items leave it as the bare figure shows it; and, for a
+// character, (3) it shows skin in the character's own tones.
 //
-// Sections: drawing · the start look · the room
+// Sections: drawing · the start look · fit · the room
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,9 +42,12 @@ struct Shot {
         r.renderScene(g.scene());
         px.assign(r.pixels(), r.pixels() + size_t(r.width()) * size_t(r.height()));
     }
-    Rgb at(int x, int y) const {
-        uint32_t p = px[size_t(y) * engine::PixmanRenderer::kFrameWidth + size_t(x)];
+    Rgb at(size_t i) const {
+        uint32_t p = px[i];
         return {int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)};
+    }
+    Rgb at(int x, int y) const {
+        return at(size_t(y) * engine::PixmanRenderer::kFrameWidth + size_t(x));
     }
 };
 
@@ -85,6 +92,27 @@ struct Region {
     float x0, y0, x1, y1;
 };
 
+// The screen pixel (row-major index) of every base-picture pixel of a region.
+std::vector<size_t> ScreenPixels(const engine::Sprite* base, const Region& r) {
+    engine::Rect box = base->worldBoundingBox();
+    engine::Size size = base->getContentSize();
+    std::vector<size_t> out;
+    for (float py = r.y0; py < r.y1; ++py) {
+        for (float px = r.x0; px < r.x1; ++px) {
+            int x = int(box.minX() + px / size.width * box.size.width);
+            int y = engine::PixmanRenderer::kFrameHeight - 1 -
+                    int(box.maxY() - py / size.height * box.size.height);
+            if (x < 0 || y < 0 || x >= engine::PixmanRenderer::kFrameWidth ||
+                y >= engine::PixmanRenderer::kFrameHeight)
+                continue;
+            out.push_back(size_t(y) * engine::PixmanRenderer::kFrameWidth + size_t(x));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 struct LookRow {
     int level;
     const char* name;
@@ -101,7 +129,7 @@ const LookRow kLooks[] = {
      {{"lower face", 156, 186, 204, 226}, {"lower leg", 150, 580, 170, 636}}},
     {18, "boy dress-up", &kBoySkin, 0,
      {{"lower face", 145, 144, 195, 186}, {"neck", 160, 196, 180, 222},
-      {"lower leg", 134, 560, 156, 620}}},
+      {"lower leg", 134, 540, 156, 595}}},
     {17, "boy face dress-up", &kBoySkin, 0,
      {{"lower face", 150, 355, 310, 464}, {"neck", 205, 480, 255, 512}}},
     {9, "make-up", &kGirlSkin, 0,
@@ -137,21 +165,13 @@ TEST_P(StartLook, LeavesTheFigureInView) {
         if (row.figureCategories >> m & 1u) figure.push_back(scene->wornMenu(m));
     std::vector<uint8_t> onBody = Coverage(figure);
 
-    engine::Rect box = base->worldBoundingBox();
-    engine::Size size = base->getContentSize();
     for (const Region& r : row.regions) {
         int onFigure = 0, kept = 0, skin = 0, total = 0;
-        for (float py = r.y0; py < r.y1; ++py) {
-            for (float px = r.x0; px < r.x1; ++px) {
-                int x = int(box.minX() + px / size.width * box.size.width);
-                int y = engine::PixmanRenderer::kFrameHeight - 1 -
-                        int(box.maxY() - py / size.height * box.size.height);
-                ++total;
-                onFigure +=
-                    onBody[size_t(y) * engine::PixmanRenderer::kFrameWidth + size_t(x)] > 250;
-                kept += Near(dressed.at(x, y), bare.at(x, y), 24);
-                if (row.skin) skin += IsSkin(dressed.at(x, y), *row.skin);
-            }
+        for (size_t i : ScreenPixels(base, r)) {
+            ++total;
+            onFigure += onBody[i] > 250;
+            kept += Near(dressed.at(i), bare.at(i), 24);
+            if (row.skin) skin += IsSkin(dressed.at(i), *row.skin);
         }
         SCOPED_TRACE(std::string(row.name) + ", " + r.what);
         EXPECT_GE(onFigure, total * 9 / 10) << "the region is not on the figure";
@@ -163,6 +183,183 @@ TEST_P(StartLook, LeavesTheFigureInView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DressUps, StartLook, ::testing::ValuesIn(kLooks), LookName);
+
+// [SECTION] fit
+
+// Which pixels of the bare figure a check is about, told by their colour on the bare figure.
+enum class Part {
+    Skin,       // the skin, its shading and its outline
+    Underwear,  // what the bare figure wears under everything (a vest and shorts)
+    Figure,     // any pixel of the figure
+};
+
+// What an item does to that part inside its region.
+enum class Fit {
+    Covers,  // none of it shows: the worn items cover it (a dress over the vest)
+    Hangs,   // the item hangs from it: the top quarter of the item's pixels in the region's
+             // columns starts inside the region and lies on the part (a bag's strap over the
+             // forearm, an earring from the ear lobe)
+    Clear,   // the item keeps off it (a pet beside the legs, not over them)
+};
+
+// A character's own colours, as its templates draw it bare (characters/README.md).
+struct Figure {
+    int level;
+    std::vector<Rgb> skin;       // fill tones and the outline
+    std::vector<Rgb> underwear;  // fills and outlines of the bare figure's clothes
+};
+
+// clang-format off
+const Figure kFigures[] = {
+    {13, {{0xf2, 0xc0, 0x9b}, {0xfb, 0xd9, 0xbd}, {0xe9, 0xb0, 0x8a}, {0xc9, 0x8a, 0x66}},
+         {{0xf4, 0xf0, 0xff}, {0xb8, 0xa8, 0xd8}, {0xc4, 0xb4, 0xe8}, {0x9a, 0x88, 0xc8}}},
+    {9, {{0xf2, 0xc0, 0x9b}, {0xfb, 0xd9, 0xbd}, {0xe9, 0xb0, 0x8a}, {0xc9, 0x8a, 0x66}},
+        {{0xff, 0xf4, 0xf8}, {0xd8, 0xa8, 0xbc}}},
+};
+// clang-format on
+
+const Figure* FigureOf(int level) {
+    for (const Figure& f : kFigures)
+        if (f.level == level) return &f;
+    return nullptr;
+}
+
+bool InPart(Rgb c, Part part, const Figure& f) {
+    auto any = [c](const std::vector<Rgb>& tones) {
+        return std::any_of(tones.begin(), tones.end(), [c](Rgb t) { return Near(c, t, 14); });
+    };
+    switch (part) {
+        case Part::Skin:
+            return any(f.skin);
+        case Part::Underwear:
+            return any(f.underwear);
+        case Part::Figure:
+            return true;
+    }
+    return false;
+}
+
+constexpr unsigned Items(std::initializer_list<int> items) {
+    unsigned bits = 0;
+    for (int j : items) bits |= 1u << j;
+    return bits;
+}
+constexpr unsigned kEveryItem = Items({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+
+struct FitRow {
+    int level;
+    int category;
+    unsigned items;  // bit j: item j of the category
+    Fit fit;
+    Part part;
+    Region region;  // in pixels of the base picture
+    int atLeast;    // Hangs: how many pixels of the part the item's top must lie on
+};
+
+// One row a check: every item it names is worn in turn over the start look and checked
+// against one part of the bare figure in one region. Regions lie where the body templates put
+// the parts (the landmarks at the top of each); a character's rows need its colours above.
+// clang-format off
+const FitRow kFits[] = {
+    // The girl's dress-up (level 13): a dress hides her vest and bloomers, sleeves cover her
+    // shoulders, a bag hangs from her raised wrist, a pet stands beside her legs.
+    {13, 1, kEveryItem, Fit::Covers, Part::Underwear, {"vest and bloomers", 90, 250, 270, 520}, 0},
+    {13, 1, Items({1, 7, 8, 10}), Fit::Covers, Part::Skin, {"right shoulder", 96, 282, 142, 326}, 0},
+    {13, 1, Items({1, 7, 8, 10}), Fit::Covers, Part::Skin, {"left shoulder", 218, 282, 264, 326}, 0},
+    {13, 5, kEveryItem, Fit::Hangs, Part::Skin, {"raised wrist", 20, 290, 110, 410}, 30},
+    {13, 6, kEveryItem, Fit::Clear, Part::Figure, {"legs and feet", 118, 470, 242, 700}, 0},
+    // The make-up (level 9): a top hides her vest.
+    {9, 8, kEveryItem, Fit::Covers, Part::Underwear, {"vest", 100, 520, 460, 760}, 0},
+};
+// clang-format on
+void PrintTo(const FitRow& row, std::ostream* os) {
+    *os << "level " << row.level << " category " << row.category << ", " << row.region.what;
+}
+std::string FitName(const ::testing::TestParamInfo<FitRow>& info) {
+    std::string name = "Level" + std::to_string(info.param.level) + "Category" +
+                       std::to_string(info.param.category) + "_";
+    for (const char* c = info.param.region.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
+class ItemFit : public ::testing::TestWithParam<FitRow> {};
+
+TEST_P(ItemFit, OverTheStartLook) {
+    const FitRow& row = GetParam();
+    const Figure* figure = FigureOf(row.level);
+    ASSERT_NE(figure, nullptr) << "no colours for the figure of level " << row.level;
+    GameHarness g;
+    auto* scene = Open<DressUpFrame>(g, row.level);
+    ASSERT_NE(scene, nullptr);
+    engine::Sprite* base = scene->basePicture();
+    ASSERT_NE(base, nullptr);
+    const int categories = scene->table().categories;
+    std::vector<engine::Node*> worn;
+    for (int m = 1; m <= categories; ++m) worn.push_back(scene->wornMenu(m));
+
+    // The part's pixels, told on the bare figure.
+    for (engine::Node* n : worn) n->setVisible(false);
+    Shot bare(g);
+    for (engine::Node* n : worn) n->setVisible(true);
+    std::vector<uint8_t> onBody = Coverage({base});
+    const std::vector<size_t> region = ScreenPixels(base, row.region);
+    std::vector<size_t> part;
+    for (size_t i : region)
+        if (onBody[i] > 250 && InPart(bare.at(i), row.part, *figure)) part.push_back(i);
+    ASSERT_FALSE(part.empty()) << row.region.what << " shows nothing of that part bare";
+    // The region's screen rows and columns, for where an item hangs from.
+    constexpr size_t kW = engine::PixmanRenderer::kFrameWidth;
+    size_t left = kW, right = 0, top = SIZE_MAX, bottom = 0;
+    for (size_t i : region) {
+        left = std::min(left, i % kW), right = std::max(right, i % kW);
+        top = std::min(top, i / kW), bottom = std::max(bottom, i / kW);
+    }
+
+    const std::string start = scene->usePicture(row.category, scene->table().startItem);
+    for (int j = 1; j <= scene->table().items; ++j) {
+        if (!(row.items >> j & 1u)) continue;
+        const std::string picture = scene->usePicture(row.category, j);
+        scene->wornItem(row.category)->setNormalImage(picture);
+        scene->wornItem(row.category)->setSelectedImage(picture);
+        SCOPED_TRACE(picture + " over the start look, " + row.region.what);
+        std::vector<uint8_t> item = Coverage({scene->wornMenu(row.category)});
+        std::vector<uint8_t> all = Coverage(worn);
+        int shows = 0, on = 0;
+        for (size_t i : part) {
+            shows += all[i] < 128;
+            on += item[i] > 128;
+        }
+        switch (row.fit) {
+            case Fit::Covers:
+                EXPECT_EQ(shows, 0) << "pixels of it show (of " << part.size() << ")";
+                break;
+            case Fit::Hangs: {
+                // The item's own rows in the region's columns, top first.
+                size_t inkTop = SIZE_MAX, inkBottom = 0;
+                for (size_t y = 0; y < size_t(engine::PixmanRenderer::kFrameHeight); ++y)
+                    for (size_t x = left; x <= right; ++x)
+                        if (item[y * kW + x] > 128)
+                            inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
+                ASSERT_NE(inkTop, SIZE_MAX) << "the item shows nothing there";
+                EXPECT_GE(inkTop, top) << "it starts above the region";
+                EXPECT_LE(inkTop, bottom) << "it starts below the region";
+                const size_t band = inkTop + std::max<size_t>(3, (inkBottom - inkTop) / 4);
+                int hung = 0;
+                for (size_t i : part) hung += item[i] > 128 && i / kW <= band;
+                EXPECT_GE(hung, row.atLeast) << "its top does not lie on it";
+                break;
+            }
+            case Fit::Clear:
+                EXPECT_EQ(on, 0) << "the item lies over it";
+                break;
+        }
+    }
+    scene->wornItem(row.category)->setNormalImage(start);
+    scene->wornItem(row.category)->setSelectedImage(start);
+}
+
+INSTANTIATE_TEST_SUITE_P(DressUps, ItemFit, ::testing::ValuesIn(kFits), FitName);
 
 // [SECTION] the room
 

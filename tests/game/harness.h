@@ -12,6 +12,7 @@
 
 #include "app/GameApplication.h"
 #include "app/GameState.h"
+#include "app/ParentalGate.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/files.h"
@@ -39,6 +40,7 @@ public:
         Host::setCurrent(std::move(host));
         engine::Device::setLanguageCode(language);
         engine::Random::seed(1);
+        ParentalGate::seedNumbers(1);
         app_ = ApplicationEntryPoint(GameScreens());
         app_->applicationDidFinishLaunching();
     }

@@ -1,7 +1,7 @@
 # Runs duskfell for one test and checks its exit code and output; `cmake -P` with:
 #   EXE      the duskfell executable
 #   WORK     a scratch folder, emptied first (the store lives there)
-#   MODE     script | restart | flags | bad-lines | expect-failures | dumps
+#   MODE     script | restart | flags | bad-lines | expect-failures | dumps | gate-seeds | twice
 #   SCRIPT2  (restart) the script of the second run, on the first run's store, not fresh
 #   SCRIPT   (script, dumps) the QA script to run
 #   SCRIPT_LINES  (script) instead of SCRIPT: the script's lines, separated by |
@@ -122,6 +122,11 @@ elseif(MODE STREQUAL "bad-lines")
   # naming line 2, and nothing after it runs.
   read_table(${TABLE} cases)
   foreach(bad IN LISTS cases)
+    # A line one byte longer than the driver reads, which the table cannot hold as it is.
+    if(bad STREQUAL "@a line of 4097 bytes@")
+      string(REPEAT "x" 4092 long)
+      set(bad "echo ${long}")
+    endif()
     file(WRITE ${WORK}/case.qa "echo before\n${bad}\necho after\n")
     run_headless(${WORK}/case.qa out err rc)
     contains("${out}" "echo before" ran_before)
@@ -253,6 +258,59 @@ elseif(MODE STREQUAL "dumps")
   if(tree LESS 2 OR store LESS 3 OR NOT state EQUAL 1 OR NOT frames EQUAL 1)
     fail_case("dumps incomplete: ${tree} tree lines, ${store} store lines, ${state} state lines, "
               "${frames} frames lines")
+  endif()
+
+elseif(MODE STREQUAL "twice")
+  # SCRIPT twice on one store, as a player who starts the game again: the second run's
+  # photo is kept beside the first, under a name of its own, and the first is untouched.
+  run_headless(${SCRIPT} out err rc)
+  string(REGEX MATCH "t=[0-9.]+ photo (photo-[^\n]+\\.png)" first "${out}")
+  set(first ${CMAKE_MATCH_1})
+  file(SHA256 ${WORK}/store/photos/${first} first_sum)
+  execute_process(COMMAND ${EXE} --headless --store ${WORK}/store/store.sqlite --script ${SCRIPT}
+                  WORKING_DIRECTORY ${WORK}
+                  OUTPUT_VARIABLE out2 ERROR_VARIABLE err2 RESULT_VARIABLE rc2 TIMEOUT 120)
+  string(REGEX MATCH "t=[0-9.]+ photo (photo-[^\n]+\\.png)" second "${out2}")
+  set(second ${CMAKE_MATCH_1})
+  string(REGEX MATCHALL "\"file\":\"photo-[^\"]+\"" listed "${out2}")
+  list(LENGTH listed count)
+  if(NOT rc STREQUAL "0" OR NOT rc2 STREQUAL "0" OR first STREQUAL "" OR second STREQUAL ""
+     OR first STREQUAL second OR NOT count EQUAL 2)
+    fail_case("runs exit ${rc} and ${rc2}, photos \"${first}\" and \"${second}\", the "
+              "album then ${listed}\nstderr: ${err}${err2}")
+  elseif(EXISTS ${WORK}/store/photos/${first})
+    file(SHA256 ${WORK}/store/photos/${first} after)
+    if(NOT after STREQUAL first_sum)
+      fail_case("the first photo ${first} was written over")
+    endif()
+  else()
+    fail_case("the first photo ${first} is gone")
+  endif()
+
+elseif(MODE STREQUAL "gate-seeds")
+  # The parents' gate's sums follow --seed: one seed asks the same sums at every run, and
+  # different seeds do not all ask the same.
+  file(WRITE ${WORK}/gate.qa "wait 2\ntap-node Rate-Us_Duskfell.png\ngate fail\nwait 1\n"
+                             "tap-node Rate-Us_Duskfell.png\ngate fail\n")
+  set(distinct "")
+  foreach(seed 1 2 7 12345 1)
+    set(EXTRA "--parental-gate|--seed|${seed}")
+    run_headless(${WORK}/gate.qa out err rc)
+    string(REGEX MATCHALL "gate shown [1-4]\\+[1-4]" shown "${out}")
+    list(LENGTH shown count)
+    if(NOT rc STREQUAL "0" OR NOT count EQUAL 2)
+      fail_case("seed ${seed}: exit ${rc}, sums \"${shown}\"; stderr: ${err}")
+    endif()
+    if(DEFINED first_${seed} AND NOT first_${seed} STREQUAL "${shown}")
+      fail_case("seed ${seed} asked \"${first_${seed}}\", then \"${shown}\"")
+    endif()
+    set(first_${seed} "${shown}")
+    list(APPEND distinct "${shown}")
+  endforeach()
+  list(REMOVE_DUPLICATES distinct)
+  list(LENGTH distinct kinds)
+  if(kinds LESS 2)
+    fail_case("every seed asked the same sums: ${distinct}")
   endif()
 
 else()
