@@ -88,6 +88,15 @@ inline engine::Menu* AddButtonMenu(engine::Node* parent, const std::string& norm
     return menu;
 }
 
+// The arrows that say a list scrolls (see engine::ui::ScrollCues), added to the list's parent
+// at the list's z-order: on a panel's lip, 15 points past the list's edges, by default.
+inline constexpr const char* kScrollCuePicture = "List_Scroll_Cue_Duskfell.png";
+inline engine::ui::ScrollCues* AddScrollCues(engine::ui::ListView* list, float gap = 15) {
+    auto* cues = engine::ui::ScrollCues::create(list, kScrollCuePicture, gap);
+    if (cues && list->getParent()) list->getParent()->addChild(cues, list->getLocalZOrder());
+    return cues;
+}
+
 // A button showing `picture` (normal and pressed), tagged with its number, its touch events
 // going to `handler`, appended to `list`. Returns the button.
 inline engine::ui::Button* AddListButton(engine::ui::ListView* list, const std::string& picture,

@@ -5,6 +5,7 @@
 
 #include "engine/director.h"
 #include "engine/renderer.h"
+#include "engine/sprite.h"
 
 namespace engine::ui {
 namespace {
@@ -262,6 +263,18 @@ void ListView::updateScrollBar() {
     }
 }
 
+float ListView::overflowAtStart() const {
+    Vec2 p = inner_->getPosition();
+    Vec2 lo = minPosition();
+    return std::max(0.0f, direction_ == Direction::Horizontal ? -p.x : p.y - lo.y);
+}
+
+float ListView::overflowAtEnd() const {
+    Vec2 p = inner_->getPosition();
+    Vec2 lo = minPosition();
+    return std::max(0.0f, direction_ == Direction::Horizontal ? p.x - lo.x : -p.y);
+}
+
 bool ListView::reachable() const {
     if (!touchEnabled_ || !visible_) return false;
     for (const Node* p = getParent(); p; p = p->getParent())
@@ -339,6 +352,53 @@ void ListView::onExit() {
     touching_ = dragging_ = false;
     stopAutoScroll();
     Node::onExit();
+}
+
+ScrollCues* ScrollCues::create(ListView* list, const std::string& picture, float gap) {
+    return makeRef<ScrollCues>(list, picture, gap);
+}
+
+ScrollCues::ScrollCues(ListView* list, std::string picture, float gap)
+    : list_(list), picture_(std::move(picture)), gap_(gap) {}
+
+bool ScrollCues::init() {
+    if (!list_) return false;
+    start_ = Sprite::create(picture_);
+    end_ = Sprite::create(picture_);
+    if (!start_ || !end_) return false;
+    bool row = list_->getDirection() == ListView::Direction::Horizontal;
+    // Drawn pointing down: a column's end is down, its start up; a row's end is right.
+    start_->setRotation(row ? 90 : 180);
+    end_->setRotation(row ? -90 : 0);
+    addChild(start_);
+    addChild(end_);
+    scheduleUpdate();
+    update(0);
+    return true;
+}
+
+void ScrollCues::update(float dt) {
+    constexpr float kBobPoints = 3, kBobSeconds = 1.2f;
+    time_ = std::fmod(time_ + dt, kBobSeconds);
+    float bob = kBobPoints * std::sin(time_ / kBobSeconds * 2 * float(M_PI));
+    Rect r = list_->getBoundingBox();
+    const auto& items = list_->getItems();
+    auto half = [&](const Node* item) {
+        Size s = item->getBoundingBox().size;
+        return list_->getDirection() == ListView::Direction::Horizontal ? s.width / 2
+                                                                        : s.height / 2;
+    };
+    bool before = !items.empty() && list_->overflowAtStart() >= half(items.front());
+    bool after = !items.empty() && list_->overflowAtEnd() >= half(items.back());
+    start_->setVisible(list_->isVisible() && before);
+    end_->setVisible(list_->isVisible() && after);
+    if (list_->getDirection() == ListView::Direction::Horizontal) {
+        start_->setPosition(r.minX() - gap_ - bob, r.midY());
+        end_->setPosition(r.maxX() + gap_ + bob, r.midY());
+    } else {
+        start_->setPosition(r.midX(), r.maxY() + gap_ + bob);
+        end_->setPosition(r.midX(), r.minY() - gap_ - bob);
+    }
 }
 
 }  // namespace engine::ui

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "engine/node.h"
@@ -76,6 +77,11 @@ public:
     bool isDragging() const { return dragging_; }
     void stopAutoScroll();
 
+    // How far the row runs on past the view, in design points (never negative): past its
+    // start (above a column's top edge, left of a row's left edge) and past its end.
+    float overflowAtStart() const;
+    float overflowAtEnd() const;
+
     Rect clipWorldRect() const { return worldBoundingBox(); }
     Rect touchableWorldRect() const override { return worldBoundingBox(); }
     void interceptTouch(TouchEventType type, Button* sender, Touch* touch) override;
@@ -126,6 +132,31 @@ private:
         float distance;
     };
     std::vector<Sample> samples_;
+};
+
+// Two small arrows beside a list view that say it scrolls: each shows, bobbing gently, while
+// at least half of the item at that end lies hidden past it, so a list that holds all it
+// shows (or nearly: a few points of margin) shows none. Added to the list's parent; the
+// arrows sit `gap` points outside the list's edges (negative: inside), centred across it.
+// The picture is drawn pointing down (past a column's end); it is turned for the other ends.
+class ScrollCues : public Node {
+public:
+    static ScrollCues* create(ListView* list, const std::string& picture, float gap);
+    ScrollCues(ListView* list, std::string picture, float gap);
+    bool init() override;
+    const char* kind() const override { return "ScrollCues"; }
+    ListView* list() const { return list_; }
+    // The arrow past the start (0) or the end (1) of the list; null before init.
+    Node* cue(int end) const { return end == 0 ? start_ : end_; }
+    void update(float dt) override;
+
+private:
+    ListView* list_;  // a sibling: both live as long as their parent
+    std::string picture_;
+    float gap_;
+    Node* start_ = nullptr;
+    Node* end_ = nullptr;
+    float time_ = 0;
 };
 
 }  // namespace engine::ui

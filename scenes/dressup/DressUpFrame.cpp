@@ -17,6 +17,7 @@ namespace {
 constexpr engine::Color4B kContainerColour{123, 23, 22, 2};  // practically invisible
 constexpr const char* kPanelBacking = "Room_Cleaning_panel_Duskfell.png";
 constexpr const char* kLockBadge = "lock_Duskfell.png";
+constexpr const char* kWaitingShelf = "Item_Panel_Waiting_Duskfell.png";
 constexpr const char* kCategorySound = "tap_sound_Duskfell.mp3";
 constexpr const char* kItemSound = "texture_change_Duskfell.mp3";
 constexpr engine::Size kCategoryListSize{120, 500};
@@ -132,6 +133,7 @@ void DressUpFrame::Create_MainToolPanel(float) {
     categoryList_->setTouchEnabled(true);
     categoryList_->setItemsMargin(table_.categoryMargin);
     addChild(categoryList_, 12);
+    categoryCues_ = AddScrollCues(categoryList_);
 
     for (int m = 1; m <= table_.categories; ++m) {
         categoryButtons_[size_t(m)] =
@@ -149,6 +151,10 @@ void DressUpFrame::Create_SubToolPanel(float) {
     itemBacking_->setPosition(w.width - 75, w.height / 2 + 50);
     itemBacking_->setRotation(90);
     addChild(itemBacking_, 10);
+    // Until a category is chosen the panel waits with empty slots where its items will lie.
+    waitingShelf_ = engine::Sprite::create(kWaitingShelf);
+    waitingShelf_->setPosition(w.width - table_.itemListInset / 2, w.height / 2 + 50);
+    addChild(waitingShelf_, 10);
 
     itemList_ = engine::ui::ListView::create();
     itemList_->setDirection(engine::ui::ListView::Direction::Vertical);
@@ -162,6 +168,7 @@ void DressUpFrame::Create_SubToolPanel(float) {
     itemList_->setItemsMargin(kItemsMargin);
     itemList_->setScrollBarEnabled(false);
     addChild(itemList_, 10);
+    itemCues_ = AddScrollCues(itemList_);
 
     for (int j = 1; j <= table_.items; ++j) {
         itemButtons_[size_t(j)] =
@@ -203,6 +210,7 @@ void DressUpFrame::Main_Button_clicked(engine::Node* sender, engine::ui::TouchEv
     const engine::Size& w = win_.size;
     itemList_->setPosition(w.width - table_.itemListInset, w.height / 2 - 200);
     itemList_->scrollToTop(kScrollSeconds, true);
+    waitingShelf_->setVisible(false);
 
     // What a tap on an item puts on, decoded ahead (the cache keeps it for this scene).
     std::vector<std::string> worn;
@@ -343,7 +351,8 @@ engine::Sprite* DressUpFrame::lockBadge(int category, int item) const {
 }
 
 void DressUpFrame::addPhotoInterface(std::vector<engine::Node*>& out) const {
-    out.insert(out.end(), {categoryBacking_, categoryList_, itemBacking_, itemList_});
+    out.insert(out.end(), {categoryBacking_, categoryList_, itemBacking_, itemList_, waitingShelf_,
+                           categoryCues_, itemCues_});
     for (const auto& row : badges_)
         for (engine::Sprite* badge : row)
             if (badge) out.push_back(badge);

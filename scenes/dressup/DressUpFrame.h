@@ -121,6 +121,8 @@ public:
     engine::Sprite* extraPicture() const { return extra_; }
     engine::ui::ListView* categoryList() const { return categoryList_; }
     engine::ui::ListView* itemList() const { return itemList_; }
+    // The ghost slots on the empty item panel, until the first category is chosen.
+    engine::Sprite* waitingShelf() const { return waitingShelf_; }
     engine::Node* lastCelebration() const { return lastCelebration_; }
     // Where worn item `category` shows in the layer: the flying copy's goal and the
     // celebration's place.
@@ -157,6 +159,9 @@ protected:
     std::array<engine::ui::Button*, kMaxCategories + 1> categoryButtons_{};
     engine::Sprite* itemBacking_ = nullptr;
     engine::ui::ListView* itemList_ = nullptr;
+    engine::Sprite* waitingShelf_ = nullptr;
+    engine::ui::ScrollCues* categoryCues_ = nullptr;
+    engine::ui::ScrollCues* itemCues_ = nullptr;
     std::array<engine::ui::Button*, kMaxItems + 1> itemButtons_{};
     std::array<std::array<engine::Sprite*, kMaxItems + 1>, kMaxCategories + 1> badges_{};
     engine::Node* lastCelebration_ = nullptr;

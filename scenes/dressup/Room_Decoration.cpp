@@ -77,6 +77,8 @@ void Room_Decoration::Create_MainToolPanel(float) {
     categoryList_->setTouchEnabled(true);
     categoryList_->setItemsMargin(kCategoryMargin);
     addChild(categoryList_, 12);
+    // The list's lower lip ends where the camera button begins: the arrow rides on the edge.
+    categoryCues_ = AddScrollCues(categoryList_, 0);
     for (int k = 1; k <= kCategories; ++k) {
         categoryButtons_[size_t(k)] = AddListButton(
             categoryList_, PictureName("Room_Decoration_Panel_Item_1_%d_Duskfell.png", k), k,

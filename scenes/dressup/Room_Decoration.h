@@ -38,7 +38,7 @@ public:
 protected:
     void buildContent() override;
     void addPhotoInterface(std::vector<engine::Node*>& out) const override {
-        out.push_back(categoryList_);
+        out.insert(out.end(), {categoryList_, categoryCues_});
     }
 
 private:
@@ -46,6 +46,7 @@ private:
     std::array<engine::MenuItemImage*, kCategories + 1> worn_{};
     std::array<engine::Menu*, kCategories + 1> wornMenus_{};
     engine::ui::ListView* categoryList_ = nullptr;
+    engine::ui::ScrollCues* categoryCues_ = nullptr;
     std::array<engine::ui::Button*, kCategories + 1> categoryButtons_{};
     int currentCategory_ = 0;
     int pictureCounter_ = 0;  // 0 until the first tap, which shows picture 1

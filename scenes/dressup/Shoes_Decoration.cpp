@@ -141,6 +141,7 @@ void Shoes_Decoration::Create_ThirdToolPanel(float) {
     variantList_->setItemsMargin(kVariantMargin);
     variantList_->setScrollBarEnabled(false);
     addChild(variantList_, 10);
+    variantCues_ = AddScrollCues(variantList_);
     placeVariantPanel(false);
 
     // The thumbnails are category 1's whatever item is on show.
@@ -282,6 +283,6 @@ engine::ui::Button* Shoes_Decoration::variantButton(int k) const {
 
 void Shoes_Decoration::addPhotoInterface(std::vector<engine::Node*>& out) const {
     DressUpFrame::addPhotoInterface(out);
-    out.insert(out.end(), {variantBacking_, variantList_});
+    out.insert(out.end(), {variantBacking_, variantList_, variantCues_});
     for (engine::Menu* menu : editMenus_) out.push_back(menu);
 }

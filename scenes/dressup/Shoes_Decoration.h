@@ -63,6 +63,7 @@ private:
     std::array<engine::Menu*, kEditButtons + 1> editMenus_{};
     engine::Sprite* variantBacking_ = nullptr;
     engine::ui::ListView* variantList_ = nullptr;
+    engine::ui::ScrollCues* variantCues_ = nullptr;
     std::array<engine::ui::Button*, kVariants + 1> variantButtons_{};
     int variant_ = 0;
     int variantItem_ = 0;

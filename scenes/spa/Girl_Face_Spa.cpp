@@ -148,6 +148,9 @@ constexpr Vec2 kBeamAnchor{1, 0.7f};
 constexpr Vec2 kHitMarkerBAt{1246, 227};
 constexpr Vec2 kPanelPictureAt{513, -100};
 constexpr float kPanelPictureScale = 5;
+// Her robed shoulders lie over the part of the panel picture on the screen (its top 175
+// points), from the bottom edge up to the foot of her neck.
+constexpr Vec2 kChestAt{513, 116};
 constexpr Vec2 kHintHandAt{134, 216};
 constexpr float kHintHandScale = 1.2f, kHandLeft = -90, kHandRight = 90;
 constexpr Vec2 kHitSpritesAt{1200, 854.436462f};
@@ -308,6 +311,7 @@ void Girl_Face_Spa::Create_Char(int) {
 void Girl_Face_Spa::Create_tool_Panel(int) {
     panelPicture_ =
         addSprite("Girl_Face_Spa_Tool_Panel_Duskfell.png", kPanelPictureAt, 0, kPanelPictureScale);
+    chest_ = addSprite("Girl_Face_Spa_Chest_Duskfell.png", kChestAt);
     for (int k = 1; k <= kSteps; ++k) {
         const FaceSlot& s = kSlots[k - 1];
         Vec2 parked{s.parkX, s.at.y};
@@ -471,8 +475,8 @@ void Girl_Face_Spa::setMask() {
         auto draw = [this](engine::Node* n) {
             if (n) snapshot_->visit(n);
         };
-        for (engine::Node* n :
-             std::initializer_list<engine::Node*>{character_, panelPicture_, maskDust_, noseDust_})
+        for (engine::Node* n : std::initializer_list<engine::Node*>{character_, panelPicture_,
+                                                                    chest_, maskDust_, noseDust_})
             draw(n);
         // The overlays index by index: the fives, the dead skin for three, the pairs for two.
         for (int i = 1; i <= 5; ++i) {

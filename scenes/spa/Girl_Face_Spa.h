@@ -94,6 +94,8 @@ private:
     engine::Sprite *character_ = nullptr, *maskDust_ = nullptr, *noseDust_ = nullptr;
     engine::Sprite *hitMarkerA_ = nullptr, *hitMarkerB_ = nullptr, *lightBeam_ = nullptr;
     engine::Sprite *mask1_ = nullptr, *mask2_ = nullptr, *panelPicture_ = nullptr;
+    // Scenery over the panel picture: her shoulders in a robe, drawn at the size shown.
+    engine::Sprite* chest_ = nullptr;
     engine::Sprite *scissorHit_ = nullptr, *maskHit_ = nullptr;
     engine::LayerColor* popup_ = nullptr;
     engine::Sprite *popupPicture_ = nullptr, *popupNoseDust_ = nullptr, *popupHit_ = nullptr,

@@ -214,7 +214,7 @@ const Figure kFigures[] = {
     {13, {{0xf2, 0xc0, 0x9b}, {0xfb, 0xd9, 0xbd}, {0xe9, 0xb0, 0x8a}, {0xc9, 0x8a, 0x66}},
          {{0xf4, 0xf0, 0xff}, {0xb8, 0xa8, 0xd8}, {0xc4, 0xb4, 0xe8}, {0x9a, 0x88, 0xc8}}},
     {9, {{0xf2, 0xc0, 0x9b}, {0xfb, 0xd9, 0xbd}, {0xe9, 0xb0, 0x8a}, {0xc9, 0x8a, 0x66}},
-        {{0xff, 0xf4, 0xf8}, {0xd8, 0xa8, 0xbc}}},
+        {{0xf4, 0xf0, 0xff}, {0xb8, 0xa8, 0xd8}}},
 };
 // clang-format on
 
@@ -268,8 +268,10 @@ const FitRow kFits[] = {
     {13, 1, Items({1, 7, 8, 10}), Fit::Covers, Part::Skin, {"left shoulder", 218, 282, 264, 326}, 0},
     {13, 5, kEveryItem, Fit::Hangs, Part::Skin, {"raised wrist", 20, 290, 110, 410}, 30},
     {13, 6, kEveryItem, Fit::Clear, Part::Figure, {"legs and feet", 118, 470, 242, 700}, 0},
-    // The make-up (level 9): a top hides her vest.
+    // The make-up (level 9): a top hides her vest; an earring hangs from each ear lobe.
     {9, 8, kEveryItem, Fit::Covers, Part::Underwear, {"vest", 100, 520, 460, 760}, 0},
+    {9, 7, kEveryItem, Fit::Hangs, Part::Skin, {"right ear lobe", 120, 350, 148, 373}, 6},
+    {9, 7, kEveryItem, Fit::Hangs, Part::Skin, {"left ear lobe", 412, 350, 440, 373}, 6},
 };
 // clang-format on
 void PrintTo(const FitRow& row, std::ostream* os) {

@@ -14,9 +14,10 @@
 // cover lies over is out of reach and not checked. A folded settings panel keeps buttons 2..5
 // stacked under its settings button, which answers every tap there; only that one counts.
 //
-// Sections: collecting · checking · screens
+// Sections: collecting · checking · screens · lists show whole buttons
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include "app/ActivityFrame.h"
+#include "engine/list_view.h"
 #include "engine/menu.h"
+#include "engine/texture.h"
 #include "engine/ui_button.h"
 #include "game/harness.h"
 #include "scenes/Levels.h"
@@ -330,6 +333,120 @@ TEST(NothingTappableOverlaps, EveryActivityAtRestFoldedAndUnfolded) {
         }
         Unfold(g);
         Check(g, std::string(level.className) + " unfolded");
+    }
+}
+
+// [SECTION] lists show whole buttons
+//
+// At rest a list's buttons lie wholly inside its window or wholly outside it. Only where the
+// list holds more than it shows may a button be cut by an edge, and only by an edge that says
+// so: an arrow showing past it, or the list's own scroll bar. And a list that scrolls by more
+// than half a button says so. "Whole" is the button's drawn picture, not its box: a card may
+// be drawn smaller than its box to show whole in a list that runs a few points long.
+
+// The opaque part of a picture (alpha above a quarter), in its pixels with rows from the top;
+// empty when it has none.
+engine::Rect OpaquePart(const std::string& picture) {
+    static std::unordered_map<std::string, engine::Rect> known;
+    if (auto it = known.find(picture); it != known.end()) return it->second;
+    auto texture = engine::TextureCache::instance().get(picture);
+    const std::vector<uint32_t>& px = texture->pixels();
+    int w = texture->width(), h = texture->height(), x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((px[size_t(y) * size_t(w) + size_t(x)] >> 24) > 64)
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x),
+                y1 = std::max(y1, y);
+    engine::Rect r =
+        x1 < 0 ? engine::Rect{}
+               : engine::Rect{float(x0), float(y0), float(x1 + 1 - x0), float(y1 + 1 - y0)};
+    return known[picture] = r;
+}
+
+// Where a button's drawn picture lies in the world.
+engine::Rect DrawnBox(const engine::Node* button) {
+    engine::Rect part = OpaquePart(button->picture().value_or(""));
+    float h = button->getContentSize().height;
+    engine::Vec2 a = button->convertToWorldSpace({part.minX(), h - part.maxY()});
+    engine::Vec2 b = button->convertToWorldSpace({part.maxX(), h - part.minY()});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+void ExpectWholeButtons(GameHarness& g, const std::string& screen) {
+    for (engine::Node* n : g.nodes()) {
+        auto* list = dynamic_cast<engine::ui::ListView*>(n);
+        if (!list || !GameHarness::effectivelyVisible(list) || list->getItems().empty()) continue;
+        engine::Rect view = list->clipWorldRect();
+        if (!view.intersectsRect(kWindow) || view.maxX() <= 0 || view.minX() >= 1024) continue;
+        const engine::ui::ScrollCues* cues = nullptr;
+        for (engine::Node* m : g.nodes())
+            if (auto* c = dynamic_cast<engine::ui::ScrollCues*>(m); c && c->list() == list)
+                cues = c;
+        bool bar = list->isScrollBarEnabled();
+        auto says = [&](int end) {
+            return bar || (cues && GameHarness::effectivelyVisible(cues->cue(end)));
+        };
+        bool row = list->getDirection() == engine::ui::ListView::Direction::Horizontal;
+        std::string where = screen + ", the list at " + Box(view);
+        for (const engine::Node* item : list->getItems()) {
+            engine::Rect drawn = DrawnBox(item);
+            float lo = row ? drawn.minX() : drawn.minY(), hi = row ? drawn.maxX() : drawn.maxY();
+            float start = row ? view.minX() : view.maxY(), end = row ? view.maxX() : view.minY();
+            // A column starts at its top: "past the start" is above it.
+            bool pastStart = row ? lo < start - 0.5f : hi > start + 0.5f;
+            bool pastEnd = row ? hi > end + 0.5f : lo < end - 0.5f;
+            bool inView = row ? hi > start && lo < end : lo < start && hi > end;
+            if (!inView) continue;
+            EXPECT_TRUE(!pastStart || says(0))
+                << where << ": " << Describe(item) << " " << Box(drawn)
+                << " is cut by the list's start, which shows no arrow";
+            EXPECT_TRUE(!pastEnd || says(1)) << where << ": " << Describe(item) << " " << Box(drawn)
+                                             << " is cut by the list's end, which shows no arrow";
+        }
+        auto half = [&](const engine::Node* item) {
+            engine::Size s = item->getBoundingBox().size;
+            return (row ? s.width : s.height) / 2;
+        };
+        EXPECT_TRUE(list->overflowAtStart() < half(list->getItems().front()) || says(0))
+            << where << " scrolls back by " << list->overflowAtStart() << " without an arrow";
+        EXPECT_TRUE(list->overflowAtEnd() < half(list->getItems().back()) || says(1))
+            << where << " scrolls on by " << list->overflowAtEnd() << " without an arrow";
+    }
+}
+
+TEST(ListsShowWholeButtons, EveryListAtRestAndAtItsOtherEnd) {
+    GameHarness h;
+    h.tap(512, 240);
+    h.wait(1);
+    ExpectWholeButtons(h, "level screen");
+    for (const LevelEntry& level : Levels()) {
+        SCOPED_TRACE(level.className);
+        GameHarness g;
+        g.director().replaceScene(CreateLevelScene(level.level));
+        g.wait(4);
+        ExpectWholeButtons(g, level.className);
+        auto* activity = g.layer<ActivityScene>();
+        auto* frame = dynamic_cast<DressUpFrame*>(activity);
+        auto* room = dynamic_cast<Room_Decoration*>(activity);
+        engine::ui::ListView* categories = frame  ? frame->categoryList()
+                                           : room ? room->categoryList()
+                                                  : nullptr;
+        if (!categories) continue;
+        for (int k = 1; frame && k <= frame->table().categories; ++k) {
+            categories->jumpToTop();
+            g.wait(0.1);
+            g.tap(GameHarness::centre(frame->categoryButton(k)));
+            g.wait(1);
+            ExpectWholeButtons(
+                g, std::string(level.className) + " with category " + std::to_string(k));
+            frame->itemList()->jumpToBottom();
+            g.wait(0.1);
+            ExpectWholeButtons(g, std::string(level.className) + " with category " +
+                                      std::to_string(k) + " at the item list's end");
+        }
+        categories->jumpToBottom();
+        g.wait(0.1);
+        ExpectWholeButtons(g, std::string(level.className) + " at the category list's end");
     }
 }
 

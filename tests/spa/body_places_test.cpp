@@ -208,4 +208,167 @@ TEST_P(BodyPlaces, EveryPlaceLiesOnTheBodyDrawnUnderIt) {
 INSTANTIATE_TEST_SUITE_P(Treatments, BodyPlaces, ::testing::ValuesIn(Cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The face spa shows its slot picture five times over under her chest; the robe laid over it
+// must hide every pixel of it that reaches the screen, or a blurred giant slot shows through.
+TEST(FaceSpaChest, TheRobeHidesTheEnlargedSlotPicture) {
+    GameHarness g;
+    g.director().replaceScene(CreateLevelScene(3));
+    g.frames(2);
+    const engine::Node *panel = nullptr, *chest = nullptr;
+    for (engine::Node* n : g.nodes()) {
+        if (n->picture() == "Girl_Face_Spa_Tool_Panel_Duskfell.png" && n->getScaleX() > 4)
+            panel = n;
+        if (n->picture() == "Girl_Face_Spa_Chest_Duskfell.png") chest = n;
+    }
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(chest, nullptr);
+    ASSERT_EQ(panel->getParent(), chest->getParent());
+    auto panelTex = engine::TextureCache::instance().get(*panel->picture());
+    auto chestTex = engine::TextureCache::instance().get(*chest->picture());
+    ASSERT_FALSE(chestTex->isPlaceholder());
+
+    int shown = 0, leaks = 0;
+    Vec2 firstLeak;
+    for (int y = 0; y < 768; y += 2) {
+        for (int x = 0; x < 1024; x += 2) {
+            Vec2 p{float(x) + 0.5f, float(y) + 0.5f};
+            if (AlphaUnder(panel, *panelTex, p) <= 0) continue;
+            ++shown;
+            if (AlphaUnder(chest, *chestTex, p) < 250 && leaks++ == 0) firstLeak = p;
+        }
+    }
+    EXPECT_GT(shown, 0) << "the enlarged slot picture no longer reaches the screen";
+    EXPECT_EQ(leaks, 0) << "the slot picture shows past the robe, first at (" << firstLeak.x << ", "
+                        << firstLeak.y << ")";
+}
+
+// The nail decoration's fingertips are pictures of their own laid on the hand's fingers: at
+// the joint each finger must be exactly as wide as its fingertip, or the outline steps there.
+TEST(NailDecorationHand, EachFingerIsAsWideAsItsFingertipAtTheJoint) {
+    GameHarness g;
+    g.director().replaceScene(CreateLevelScene(6));
+    g.frames(2);
+    const engine::Node* hand = nullptr;
+    for (engine::Node* n : g.nodes())
+        if (n->picture() == "Girl_HandNail_Decoration_Hand_Duskfell.png") hand = n;
+    ASSERT_NE(hand, nullptr);
+    auto handTex = engine::TextureCache::instance().get(*hand->picture());
+    ASSERT_FALSE(handTex->isPlaceholder());
+
+    // The opaque run along a row through x0 of a picture, in its parent's space.
+    auto run = [](const engine::Node* n, const engine::Texture& t, float x0, float y) {
+        float l = x0, r = x0;
+        while (l > x0 - 80 && AlphaUnder(n, t, {l - 0.5f, y}) >= 128) l -= 0.5f;
+        while (r < x0 + 80 && AlphaUnder(n, t, {r + 0.5f, y}) >= 128) r += 0.5f;
+        return std::pair{l, r};
+    };
+    for (int k = 1; k <= 5; ++k) {
+        std::string name = Numbered("Girl_HandNail_Decoration_Default_Nail_%d_Duskfell.png", k);
+        const engine::Node* tip = nullptr;
+        for (engine::Node* n : g.nodes())
+            if (n->picture() == name) tip = n;
+        ASSERT_NE(tip, nullptr) << name;
+        ASSERT_EQ(tip->getParent(), hand->getParent());
+        auto tipTex = engine::TextureCache::instance().get(name);
+        engine::Rect box = tip->getBoundingBox();
+        float x = box.midX(), joint = box.minY();
+        ASSERT_GE(AlphaUnder(tip, *tipTex, {x, joint + 2}), 128) << "fingertip " << k;
+        ASSERT_GE(AlphaUnder(hand, *handTex, {x, joint - 2}), 128) << "finger " << k;
+        auto [tl, tr] = run(tip, *tipTex, x, joint + 2);
+        auto [fl, fr] = run(hand, *handTex, x, joint - 2);
+        EXPECT_NEAR(fl, tl, 2.0f) << "finger " << k << "'s left edge at the joint";
+        EXPECT_NEAR(fr, tr, 2.0f) << "finger " << k << "'s right edge at the joint";
+    }
+}
+
+// What a treatment lays over a body (coats, water, lather, masks) lies on that body: almost every
+// opaque pixel of each overlay's picture, where the game places it, falls on an opaque pixel of
+// the body picture under it. A few floating bubbles may stray past the outline; a coat drawn
+// for another shape of the body would not.
+struct OverlayCase {
+    const char* name;
+    int level;
+    const char* body;
+    std::vector<const char*> overlays;
+};
+
+void PrintTo(const OverlayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OverlaysOnTheBody : public ::testing::TestWithParam<OverlayCase> {};
+
+TEST_P(OverlaysOnTheBody, AlmostEveryPixelLiesOnTheBody) {
+    const OverlayCase& c = GetParam();
+    GameHarness g;
+    g.director().replaceScene(CreateLevelScene(c.level));
+    g.frames(2);
+    const engine::Node* body = nullptr;
+    for (engine::Node* n : g.nodes())
+        if (n->picture() == c.body) body = n;
+    ASSERT_NE(body, nullptr) << c.body;
+    auto bodyTex = engine::TextureCache::instance().get(c.body);
+    ASSERT_FALSE(bodyTex->isPlaceholder());
+
+    for (const char* name : c.overlays) {
+        const engine::Node* over = nullptr;
+        for (engine::Node* n : g.nodes())
+            if (n->picture() == name) over = n;
+        ASSERT_NE(over, nullptr) << name;
+        auto tex = engine::TextureCache::instance().get(name);
+        ASSERT_FALSE(tex->isPlaceholder()) << name;
+        engine::Size size = over->getContentSize();
+        int opaque = 0, off = 0;
+        for (int v = 0; v < tex->height(); v += 2) {
+            for (int u = 0; u < tex->width(); u += 2) {
+                if ((tex->pixels()[size_t(v) * size_t(tex->width()) + size_t(u)] >> 24) < 128)
+                    continue;
+                Vec2 local{(float(u) + 0.5f) / float(tex->width()) * size.width,
+                           size.height - (float(v) + 0.5f) / float(tex->height()) * size.height};
+                Vec2 p = InBodySpace(
+                    body, over, over->nodeToParentTransform().apply(local) - over->getPosition());
+                ++opaque;
+                if (AlphaUnder(body, *bodyTex, p) < 128) ++off;
+            }
+        }
+        ASSERT_GT(opaque, 0) << name << " is empty";
+        EXPECT_LE(double(off) / double(opaque), 0.03)
+            << name << ": " << off << " of " << opaque << " opaque samples lie off " << c.body;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Treatments, OverlaysOnTheBody,
+    ::testing::Values(
+        OverlayCase{"HandSpa",
+                    1,
+                    "Girl_HandSpa_Char_Duskfell.png",
+                    {"Girl_HandSpa_Char_Mask_Duskfell.png", "Girl_HandSpa_Char_water_Duskfell.png",
+                     "Girl_HandSpa_Char_Dust_Duskfell.png", "Girl_HandSpa_Char_Oil_Duskfell.png",
+                     "Girl_HandSpa_Char_Soap_Duskfell.png"}},
+        OverlayCase{"HairSpa",
+                    4,
+                    "Girl_HairSpa_char_Duskfell.png",
+                    {"Girl_HairSpa_use_Water_Duskfell.png", "Girl_HairSpa_use_Sampoo_Duskfell.png",
+                     "Girl_HairSpa_use_Conditionar_Duskfell.png"}},
+        OverlayCase{
+            "FullLegSpa",
+            5,
+            "Girl_FullLegSpa_Char_Duskfell.png",
+            {"Girl_FullLegSpa_Char_Mask_Duskfell.png", "Girl_FullLegSpa_Char_water_Duskfell.png",
+             "Girl_FullLegSpa_Char_Dust_Duskfell.png", "Girl_FullLegSpa_Char_Oil_Duskfell.png",
+             "Girl_FullLegSpa_Char_Soap_Duskfell.png"}},
+        OverlayCase{
+            "BackSpa",
+            7,
+            "Girl_BackSpa_Char_Duskfell.png",
+            {"Girl_BackSpa_Char_Mask_Duskfell.png", "Girl_BackSpa_Char_Water_Duskfell.png"}},
+        OverlayCase{"LegSpa",
+                    8,
+                    "Girl_LegSpa_Char_Duskfell.png",
+                    {"Girl_LegSpa_Char_Mask_Duskfell.png", "Girl_LegSpa_Char_water_Duskfell.png",
+                     "Girl_LegSpa_Char_Dust_Duskfell.png", "Girl_LegSpa_Char_Oil_Duskfell.png",
+                     "Girl_LegSpa_Char_Soap_Duskfell.png"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace
