@@ -141,7 +141,12 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
     engine::KeyValueStore::setShared(engine::KeyValueStore::open(storePath, options.fresh));
     // The photo album lives beside the store. Headless, a photo's time is game time after a
     // fixed day, so runs repeat; the window keeps the wall clock.
-    Album::shared().setFolder(storePath.empty() ? std::string() : Album::folderBeside(storePath));
+    // Beside a store that is no file (a device given as --store) nothing is made.
+    std::error_code ec;
+    fs::file_status storeStatus = fs::status(storePath, ec);
+    bool storeIsAFile = !fs::exists(storeStatus) || fs::is_regular_file(storeStatus);
+    Album::shared().setFolder(storePath.empty() || !storeIsAFile ? std::string()
+                                                                 : Album::folderBeside(storePath));
     if (options.headless)
         Album::shared().setClock([] {
             return std::time_t(kHeadlessPhotoEpoch + engine::Director::instance().totalTime());
@@ -161,6 +166,7 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
 
     if (!backends.host) backends.host = std::make_unique<DesktopHost>();
     backends.host->setParentalGate(options.parentalGate);
+    backends.host->setKeepAspect(!options.stretch);
     host_ = backends.host.get();
     Host::setCurrent(std::move(backends.host));
 
@@ -175,6 +181,9 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
 
     auto& director = engine::Director::instance();
     director.setView(std::make_unique<engine::View>("duskfell_makeover"));
+    // The frame's size is known before the first scene asks for its pictures, so they come
+    // at the density the frame shows them at.
+    director.getView()->setFrameSize({float(options.frameWidth), float(options.frameHeight)});
     director.setFrameHook([] {
         if (Host* h = Host::current()) h->frame(engine::Director::instance().totalTime());
     });

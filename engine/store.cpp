@@ -12,9 +12,12 @@
 #include <pwd.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +52,7 @@ enum class OpenResult {
     Unusable,    // the file is there but is not a store of ours, or cannot be used in place
     Busy,        // the file is held by someone else or memory ran out: leave it alone
     CannotOpen,  // no file was there and none could be made
+    DiskFault,   // the disk failed while reading or preparing the file (full, I/O error)
 };
 
 struct Value {
@@ -61,6 +65,34 @@ struct Value {
 bool exists(const fs::path& p) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
+}
+
+// What stands at `p` when it is neither a regular file nor nothing at all ("a device", "a
+// pipe", "a folder"...); empty otherwise. The store's own file may be a link to a file (a
+// player may keep it elsewhere); the companions beside it are SQLite's names, and a link
+// there is not a journal.
+std::string notAFile(const std::string& p, bool followLinks) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return "";
+    if (S_ISLNK(st.st_mode)) {
+        if (!followLinks) return "a link";
+        if (stat(p.c_str(), &st) != 0) return "a link to nothing";
+    }
+    if (S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "not a file";
+}
+
+// The first companion that is there but is no regular file, as "PATH-wal is a pipe".
+std::string oddCompanion(const std::string& path) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (std::string what = notAFile(path + suffix, false); !what.empty())
+            return path + suffix + " is " + what;
+    }
+    return "";
 }
 
 bool anyFileExists(const std::string& path) {
@@ -144,7 +176,8 @@ bool copySet(const std::string& path, const std::string& dest,
              const std::vector<const char*>& suffixes, std::string& error) {
     for (const char* suffix : suffixes) {
         std::string from = path + suffix;
-        if (*suffix && !exists(from)) continue;
+        // A companion that is no regular file holds no journal: passed by.
+        if (*suffix && (!exists(from) || !notAFile(from, false).empty())) continue;
         std::error_code ec;
         fs::copy_file(from, dest + suffix, ec);
         if (ec) {
@@ -203,6 +236,9 @@ private:
 
 // ---- reading a store
 
+// What an SQLite error says about the file: damage of its own (corrupt, not a database, a
+// schema of another program), or a fault of the place it is in (the disk, the rights, the
+// locks), which says nothing about the file and must never set it aside.
 OpenResult classify(int rc, bool existed) {
     switch (rc & 0xff) {
         case SQLITE_BUSY:
@@ -210,6 +246,13 @@ OpenResult classify(int rc, bool existed) {
         case SQLITE_NOMEM:
         case SQLITE_INTERRUPT:
             return OpenResult::Busy;
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_NOLFS:
+            return existed ? OpenResult::DiskFault : OpenResult::CannotOpen;
         default:
             return existed ? OpenResult::Unusable : OpenResult::CannotOpen;
     }
@@ -410,7 +453,7 @@ OpenResult readFile(const std::string& file, Loaded& out, std::string& reason, b
     OpenResult result;
     if (rc != SQLITE_OK) {
         reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        result = OpenResult::Unusable;
+        result = classify(rc, true);
     } else {
         Reader reader(db, true);
         result = reader.read(out, reason);
@@ -448,6 +491,35 @@ OpenResult readCopy(const std::string& path, bool withJournal, Loaded& out, std:
         std::string ignored;
         readFile(scratch.file(), out, ignored, true);
     }
+    return result;
+}
+
+// Reads the file alone, in place, as SQLite reads a file on a read-only medium: no lock, no
+// journal, no index beside it, not a byte written anywhere, so it works on a full disk. What
+// a journal beside it holds is not seen.
+OpenResult readImmutable(const std::string& path, Loaded& out, std::string& reason) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/._-~", c)) {
+            uri += char(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    OpenResult result;
+    if (rc != SQLITE_OK) {
+        reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        result = classify(rc, true);
+    } else {
+        result = Reader(db, true).read(out, reason);
+    }
+    sqlite3_close_v2(db);
     return result;
 }
 
@@ -521,6 +593,16 @@ struct KeyValueStore::Impl {
         if (fs::is_directory(status)) {
             reason = "it is a folder";
             return OpenResult::Unusable;
+        }
+        // SQLite would open, lock and write beside whatever it is given: only regular files,
+        // with companions that are regular files too, are handed to it.
+        if (std::string what = notAFile(path, true); !what.empty()) {
+            reason = "it is " + what;
+            return OpenResult::Unusable;
+        }
+        if (std::string odd = oddCompanion(path); !odd.empty()) {
+            reason = odd;
+            return OpenResult::DiskFault;
         }
         int rc = sqlite3_open_v2(path.c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -629,15 +711,20 @@ struct KeyValueStore::Impl {
         return ok;
     }
 
-    // The file could not be written before: try it again in place, and once it can be, every
-    // key in memory goes into it (the file may have been replaced meanwhile).
+    // The file could not be used before: try it again in place. Once it can be, the two are
+    // joined: what was written since the start wins, the file's own keys come next (memory
+    // may have held none or only some of them), and keys only memory holds go into the file
+    // (it may have been replaced meanwhile).
     bool reopen(const std::string& path) {
-        Loaded ignored;
+        Loaded file;
         std::string reason;
-        if (tryOpen(path, ignored, reason, false) != OpenResult::Ok) return false;
+        if (tryOpen(path, file, reason, false) != OpenResult::Ok) return false;
         retryOpen = false;
         std::lock_guard lock(dataMutex);
-        for (const auto& [key, v] : values) dirty.insert(key);
+        for (const auto& [key, v] : file.good)
+            if (!dirty.count(key)) values[key] = v;
+        for (const auto& [key, v] : values)
+            if (!file.good.count(key)) dirty.insert(key);
         return true;
     }
 
@@ -702,6 +789,36 @@ struct KeyValueStore::Impl {
         adopt(std::move(keys));
         retryOpen = true;
         failing = true;
+    }
+
+    // A -wal, -shm or -journal that is no regular file (a folder, a pipe, a link) holds no
+    // journal, and SQLite cannot work beside it: it is moved aside to the companion names of
+    // PATH.corrupt-N, so SQLite makes its own and the file reads as it is. Returns the warning.
+    static std::string setAsideOddCompanions(const std::string& path) {
+        std::vector<std::pair<std::string, std::string>> moves;
+        std::string what;
+        for (const char* suffix : kCompanions) {
+            std::string kind = notAFile(path + suffix, false);
+            if (kind.empty()) continue;
+            moves.emplace_back(path + suffix, suffix);
+            what += (what.empty() ? "" : ", ") + path + suffix + " is " + kind;
+        }
+        if (moves.empty()) return "";
+        std::string dest, error;
+        if (!freeName(path, "corrupt", dest)) {
+            error = "no free name beside it";
+        } else {
+            for (auto& [from, to] : moves) to = dest + to;
+            renameAll(moves, error);
+        }
+        if (!error.empty())
+            return "store: " + what + ", not a journal, and cannot be moved aside (" + error +
+                   "); reading the file without it";
+        std::string to;
+        for (size_t i = 0; i < moves.size(); ++i)
+            to += (i == 0 ? "" : i + 1 == moves.size() ? " and " : ", ") + moves[i].second;
+        return "store: " + what + ", not a journal; moved " + (moves.size() == 1 ? "it" : "them") +
+               " aside to " + to;
     }
 
     // A journal left by a kill is replayed on opening. One that is not this file's (another
@@ -784,6 +901,15 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path, bool
         return store;
     }
 
+    // Only a regular file (or a link to one) is ever the store: a device, a pipe or a socket
+    // at its path is left exactly as it is, never renamed, opened or written beside.
+    if (std::string what = notAFile(path, true); !what.empty() && what != "a folder") {
+        EventLog::warn("store: " + path + " is " + what + ", not a store file: left alone" +
+                       retrying);
+        impl.keepInMemory({});
+        return store;
+    }
+
     fs::path folder = fs::path(path).parent_path();
     if (!folder.empty()) {
         std::error_code ec;
@@ -814,6 +940,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path, bool
         for (const std::string& note : notes) line += (line.empty() ? "" : "; ") + note;
         if (!line.empty()) EventLog::warn(line);
     };
+    if (std::string odd = Impl::setAsideOddCompanions(path); !odd.empty()) notes.push_back(odd);
     std::string stray = Impl::setAsideStrayJournal(path);
     if (!stray.empty()) notes.push_back(stray);
 
@@ -839,24 +966,36 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path, bool
         return store;
     }
 
-    // The file is there but cannot be used in place. Read a copy: a file that reads but may
-    // not be written is played from memory; one that does not read is set aside.
+    // The file is there but cannot be used in place. Read a copy. A file that reads whole is
+    // never set aside, since what failed is its place (the rights, the disk, a thing beside
+    // it): it is played from memory until the place works again. One whose copy cannot be
+    // made or read for a fault of the disk cannot be judged: it stays as it is, read at the
+    // next start, its keys meanwhile read in place without writing. Only one that does not
+    // read is set aside.
     Loaded copy;
     std::string copyReason;
     OpenResult read = readCopy(path, true, copy, copyReason, true);
     std::string bad = copy.badRows.empty() ? "" : "; " + badRowsText(copy);
-    if (read == OpenResult::Ok && !placeWritable(path)) {
-        warn("store: " + path + " cannot be written (" + reason + "); playing on with its " +
-             keysText(copy.good.size()) + " in memory and trying again at every flush" + bad);
+    if (read == OpenResult::Ok) {
+        warn("store: " + path +
+             (placeWritable(path) ? " cannot be used in place (" : " cannot be written (") +
+             reason + "); playing on with its " + keysText(copy.good.size()) +
+             " in memory and trying again at every flush" + bad);
         impl.keepInMemory(std::move(copy.good));
         return store;
     }
-    if (read == OpenResult::CannotOpen) {
-        warn("store: " + path + " cannot be used (" + reason + ") and " + copyReason + retrying);
-        impl.keepInMemory({});
+    if (read != OpenResult::Unusable) {
+        Loaded alone;
+        std::string aloneReason;
+        readImmutable(path, alone, aloneReason);
+        warn("store: " + path + " cannot be read now (" + reason + "; " + copyReason +
+             "); left as it is for the next start, playing on with its " +
+             keysText(alone.good.size()) +
+             " that could be read in memory and trying again at every flush");
+        impl.keepInMemory(std::move(alone.good));
         return store;
     }
-    if (read != OpenResult::Ok) reason = copyReason;
+    reason = copyReason;
     size_t kept = copy.good.size();
     std::string saved =
         kept ? "kept its " + keysText(kept) + " that could be read" : "started from defaults";

@@ -22,8 +22,12 @@ public:
     // Opens the store at `path`, creating it and its folder when missing. With `fresh` the
     // installation starts empty (the old file is moved aside to PATH.fresh-N, never deleted).
     // A corrupt or unreadable file is moved aside to PATH.corrupt-N with its -wal and -shm
-    // companions, with one `warn` line, and the store starts from defaults. Never fails: when
-    // no file can be used at all it lives in memory, with a `warn` line saying so.
+    // companions, with one `warn` line, and the store starts from the keys that could be
+    // read. A file that reads whole but cannot be used in place (no rights, a full disk) is
+    // never moved: it is played from memory and every flush tries it again. Nothing that is
+    // not a regular file is opened, moved or written beside: at the path it is left alone; as
+    // a -wal, -shm or -journal it is moved aside. Never fails: when no file can be used at all
+    // it lives in memory, with a `warn` line saying so.
     static std::unique_ptr<KeyValueStore> open(const std::string& path, bool fresh = false);
     // An in-memory store for tests that need no file.
     static std::unique_ptr<KeyValueStore> inMemory();

@@ -389,8 +389,8 @@ std::shared_ptr<Texture> Texture::fromPixels(std::string name, int w, int h,
                                              std::vector<uint32_t> premultipliedArgb) {
     auto t = std::make_shared<Texture>();
     t->name_ = std::move(name);
-    t->width_ = w;
-    t->height_ = h;
+    t->width_ = t->pixelWidth_ = w;
+    t->height_ = t->pixelHeight_ = h;
     t->pixels_ = std::move(premultipliedArgb);
     t->pixels_.resize(size_t(w) * size_t(h));
     t->decoded_ = true;
@@ -486,12 +486,13 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
         EventLog::warn("picture " + name + " cannot be loaded; showing a placeholder");
         t->placeholder_ = true;
         t->width_ = t->height_ = Texture::kPlaceholderSize;
+        t->pixelWidth_ = t->pixelHeight_ = Texture::kPlaceholderSize;
         t->pixels_ = placeholderPixels();
         t->decoded_ = true;
         t->opaque_ = true;
     } else {
-        t->width_ = w;
-        t->height_ = h;
+        t->width_ = t->pixelWidth_ = w;
+        t->height_ = t->pixelHeight_ = h;
         if (decodeAhead_) {
             t->job_ = std::make_shared<DecodeJob>();
             t->job_->path = t->path_;
@@ -524,6 +525,10 @@ void TextureCache::setDecodeAhead(bool on) {
 
 bool TextureCache::decodeAhead() const {
     return decodeAhead_;
+}
+
+void TextureCache::setFrameScale(double scale) {
+    frameScale_ = scale;
 }
 
 std::vector<std::shared_ptr<Texture>> TextureCache::prefetch(

@@ -12,7 +12,8 @@
 #include <cstring>
 
 // Wraps SQLite's default file layer; while `full` is set every write and growth of a file
-// fails with SQLITE_FULL. Registered as the default, so the store uses it unchanged.
+// fails with SQLITE_FULL (and of the WAL's index with SQLITE_IOERR_SHMSIZE, as SQLite's own
+// layer says it). Registered as the default, so the store uses it unchanged.
 class FullDisk {
 public:
     static void install() {
@@ -88,7 +89,11 @@ private:
             io.xDeviceCharacteristics = [](sqlite3_file* f) {
                 return real(f)->pMethods->xDeviceCharacteristics(real(f));
             };
+            // The shared-memory index beside a WAL store is a file too: on a full disk it
+            // cannot be made, and a store that was closed cleanly (no index left) cannot
+            // even be read in place.
             io.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** p) {
+                if (full() && extend) return SQLITE_IOERR_SHMSIZE;
                 return real(f)->pMethods->xShmMap(real(f), page, size, extend, p);
             };
             io.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -313,13 +317,20 @@ void flipBits(const std::string& path, unsigned seed, int flips) {
 
 // What a damaged store must still give back after opening.
 enum class Kept {
-    All,   // every good key, with its value
-    Some,  // some of the good keys (a damaged file gives up what it can), nothing else
-    None,  // nothing was readable
-    Any,   // whatever the damage left (bit flips may change a value undetectably)
+    All,    // every good key, with its value
+    Some,   // some of the good keys (a damaged file gives up what it can), nothing else
+    Later,  // some at first (the file alone, maybe older values), all once the place works
+    None,   // nothing was readable
+    Any,    // whatever the damage left (bit flips may change a value undetectably)
 };
 // How the place behaves while the game plays on it.
-enum class Place { Writable, ReadOnly, FullDisk };
+enum class Place {
+    Writable,
+    ReadOnly,
+    FullDisk,        // full from the first write on
+    FullDiskAtOpen,  // full from before the start, until it is given space again
+    NotAFile,        // no regular file at the store's path until it is taken away
+};
 
 struct Damage {
     std::string name;
@@ -328,7 +339,29 @@ struct Damage {
     const char* warn;  // a piece of the one warn line, or nullptr: nothing to say
     Kept kept;
     Place place = Place::Writable;
+    bool rootOnly = false;  // only root may make it (a device)
+    bool fresh = false;     // started with --fresh
 };
+
+// A socket bound at `p`, left there as a crashed server leaves one.
+void bindSocket(const std::string& p) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", p.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << p;
+    close(fd);
+}
+
+// A good store with a companion at `suffix` that is no file (made by `make`).
+std::function<Keys(const std::string&)> goodWithOdd(const char* suffix,
+                                                    std::function<void(const std::string&)> make) {
+    return [suffix, make](const std::string& p) {
+        Keys keys = writeGood(p, 30);
+        make(p + suffix);
+        return keys;
+    };
+}
 
 std::vector<Damage> damages() {
     std::vector<Damage> table = {
@@ -448,6 +481,55 @@ std::vector<Damage> damages() {
          "dropped 3 bad rows", Kept::All},
         {"a full disk", [](const std::string& p) { return writeGood(p, 30); },
          "database or disk is full", Kept::All, Place::FullDisk},
+        // A disk fault is no fault of the file: it stays where it is and is read again.
+        {"a full disk at the start", [](const std::string& p) { return writeGood(p, 30); },
+         "left as it is for the next start", Kept::All, Place::FullDiskAtOpen},
+        {"a full disk at the start, the last writes in a journal",
+         [](const std::string& p) { return writeKilled(p, "PuzzleView_NO"); },
+         "left as it is for the next start", Kept::Later, Place::FullDiskAtOpen},
+        // Whatever is at the store's path that is no file is never moved, opened or written
+        // beside; once it is gone the writes land.
+        {"a pipe in its place",
+         [](const std::string& p) {
+             EXPECT_EQ(mkfifo(p.c_str(), 0644), 0);
+             return Keys{};
+         },
+         "is a pipe, not a store file", Kept::None, Place::NotAFile},
+        {"a socket in its place",
+         [](const std::string& p) {
+             bindSocket(p);
+             return Keys{};
+         },
+         "is a socket, not a store file", Kept::None, Place::NotAFile},
+        {"a device in its place",
+         [](const std::string& p) {
+             EXPECT_EQ(mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+             return Keys{};
+         },
+         "is a device, not a store file", Kept::None, Place::NotAFile, true},
+        {"a device in its place, started fresh",
+         [](const std::string& p) {
+             EXPECT_EQ(mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+             return Keys{};
+         },
+         "is a device, not a store file", Kept::None, Place::NotAFile, true, true},
+        // A companion that is no file holds no journal: set aside, the file's keys kept.
+        {"a folder named -wal",
+         goodWithOdd("-wal", [](const std::string& p) { fs::create_directory(p); }),
+         "-wal is a folder, not a journal", Kept::All},
+        {"a pipe named -wal",
+         goodWithOdd("-wal", [](const std::string& p) { EXPECT_EQ(mkfifo(p.c_str(), 0644), 0); }),
+         "-wal is a pipe, not a journal", Kept::All},
+        {"a pipe named -shm",
+         goodWithOdd("-shm", [](const std::string& p) { EXPECT_EQ(mkfifo(p.c_str(), 0644), 0); }),
+         "-shm is a pipe, not a journal", Kept::All},
+        {"a link named -wal to a file elsewhere",
+         goodWithOdd("-wal",
+                     [](const std::string& p) {
+                         writeFile(p + ".target", "someone else's");
+                         fs::create_symlink(p + ".target", p);
+                     }),
+         "-wal is a link, not a journal", Kept::All},
     };
     // Whatever the flips hit, the game starts and says at most one thing about it.
     for (unsigned seed = 1; seed <= 12; ++seed) {
@@ -474,8 +556,13 @@ TEST_F(StoreTest, DamagedStoresTable) {
         fs::path folder = dir_ / ("case" + std::to_string(++n));
         fs::create_directories(folder);
         std::string path = (folder / "store.sqlite").string();
+        if (damage.rootOnly && geteuid() != 0) {
+            std::printf("skipped (needs root): %s\n", damage.name.c_str());
+            continue;
+        }
         EventLog::setSink(nullptr);
         Keys good = damage.make(path);
+        const auto kindBefore = fs::symlink_status(path).type();
         std::map<std::string, std::string> before = snapshot(folder);
         EventLog::setSink([this](const std::string& line) {
             std::lock_guard lock(linesMutex_);
@@ -485,7 +572,8 @@ TEST_F(StoreTest, DamagedStoresTable) {
 
         std::optional<WithoutOverride> readOnly;
         if (damage.place == Place::ReadOnly) readOnly.emplace();
-        auto store = KeyValueStore::open(path);
+        if (damage.place == Place::FullDiskAtOpen) FullDisk::full() = true;
+        auto store = KeyValueStore::open(path, damage.fresh);
         size_t warnsAtOpen = damage.warn && damage.place != Place::FullDisk ? 1 : 0;
         size_t warnsAtAll = damage.warn ? 1 : 0;
         if (damage.kept == Kept::Any) {
@@ -502,6 +590,12 @@ TEST_F(StoreTest, DamagedStoresTable) {
             case Kept::All:
                 EXPECT_EQ(kept, good);
                 break;
+            case Kept::Later:
+                // The file alone: fewer keys, some at the values they had before the journal.
+                EXPECT_FALSE(kept.empty());
+                EXPECT_NE(kept, good);
+                for (const auto& [key, value] : kept) EXPECT_TRUE(good.count(key)) << key;
+                break;
             case Kept::Some:
                 EXPECT_FALSE(kept.empty());
                 for (const auto& [key, value] : kept) {
@@ -516,6 +610,14 @@ TEST_F(StoreTest, DamagedStoresTable) {
                 break;
         }
 
+        if (damage.place == Place::NotAFile) {
+            // Left exactly as it was, nothing made beside it.
+            EXPECT_EQ(fs::symlink_status(path).type(), kindBefore);
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        }
+        if (damage.place == Place::FullDiskAtOpen) {
+            EXPECT_EQ(snapshot(folder), before) << "changed on a full disk";
+        }
         // Nothing deleted: every file there before is still there, under its own name or
         // under the name it was moved or copied aside to, byte for byte.
         std::vector<std::string> now;
@@ -536,6 +638,7 @@ TEST_F(StoreTest, DamagedStoresTable) {
                                                      << testing::PrintToString(lines());
             readOnly.reset();
             FullDisk::full() = false;
+            if (damage.place == Place::NotAFile) fs::remove(path);
             fs::permissions(folder, fs::perms::owner_all);
             if (fs::exists(path))
                 fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
@@ -547,6 +650,7 @@ TEST_F(StoreTest, DamagedStoresTable) {
 
         auto reopened = KeyValueStore::open(path);
         EXPECT_EQ(warns().size(), warnsAtAll) << warns().back();
+        if (damage.kept == Kept::Later) kept = good;
         kept["played"] = "int 1";
         kept["Girl_Purse_Decoration_Item_lock[1][2]"] = "bool 1";
         EXPECT_EQ(keysOf(*reopened), kept);
