@@ -150,15 +150,19 @@ void ActivityScene::addCameraButton() {
 }
 
 void ActivityScene::showCompletionView(engine::MenuItem::Callback onCoverTap) {
-    completionCover_ = ShowCompletionView(this, std::move(onCoverTap));
+    CompletionView view = ShowCompletionView(this, std::move(onCoverTap), info_.panelZ);
+    completionCover_ = view.cover;
+    completionCelebration_ = view.celebration;
     addCameraButton();
+    celebrateCharacter();
 }
 
 std::string ActivityScene::takePhoto() {
     // The interface is hidden for the photo only: everything is shown again before the
     // frame is drawn.
-    std::vector<engine::Node*> interface = {settingPanelNode_, moreGamesMenu_, rateMenu_,
-                                            cameraMenu_, completionCover_};
+    std::vector<engine::Node*> interface = {settingPanelNode_, moreGamesMenu_,
+                                            rateMenu_,         cameraMenu_,
+                                            completionCover_,  completionCelebration_};
     interface.insert(interface.end(), storeStands_.begin(), storeStands_.end());
     addPhotoInterface(interface);
     for (engine::Node* child : getChildren())
