@@ -31,11 +31,20 @@ const std::vector<std::string>& Files::searchPaths() {
 }
 
 std::string Files::resolve(const std::string& name) {
-    if (!isSafeName(name)) return {};
+    size_t which = 0;
+    return resolveFirstOf({name}, &which);
+}
+
+std::string Files::resolveFirstOf(const std::vector<std::string>& names, size_t* which) {
     std::error_code ec;
     for (const auto& folder : paths()) {
-        std::filesystem::path full = std::filesystem::path(folder) / name;
-        if (std::filesystem::is_regular_file(full, ec)) return full.string();
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!isSafeName(names[i])) continue;
+            std::filesystem::path full = std::filesystem::path(folder) / names[i];
+            if (!std::filesystem::is_regular_file(full, ec)) continue;
+            if (which) *which = i;
+            return full.string();
+        }
     }
     return {};
 }
