@@ -12,6 +12,11 @@ std::vector<std::string>& paths() {
     return p;
 }
 
+std::shared_ptr<AssetSource>& source() {
+    static std::shared_ptr<AssetSource> s;
+    return s;
+}
+
 bool isSafeName(const std::string& name) {
     if (name.empty() || name.front() == '/') return false;
     std::filesystem::path p(name);
@@ -30,12 +35,26 @@ const std::vector<std::string>& Files::searchPaths() {
     return paths();
 }
 
-std::string Files::resolve(const std::string& name) {
-    size_t which = 0;
-    return resolveFirstOf({name}, &which);
+void Files::setSource(std::shared_ptr<AssetSource> s) {
+    source() = std::move(s);
 }
 
-std::string Files::resolveFirstOf(const std::vector<std::string>& names, size_t* which) {
+std::string Files::resolve(const std::string& name) {
+    if (!isSafeName(name)) return {};
+    std::error_code ec;
+    for (const auto& folder : paths()) {
+        std::filesystem::path full = std::filesystem::path(folder) / name;
+        if (std::filesystem::is_regular_file(full, ec)) return full.string();
+    }
+    return {};
+}
+
+std::string Files::locate(const std::string& name) {
+    size_t which = 0;
+    return locateFirstOf({name}, &which);
+}
+
+std::string Files::locateFirstOf(const std::vector<std::string>& names, size_t* which) {
     std::error_code ec;
     for (const auto& folder : paths()) {
         for (size_t i = 0; i < names.size(); ++i) {
@@ -46,12 +65,18 @@ std::string Files::resolveFirstOf(const std::vector<std::string>& names, size_t*
             return full.string();
         }
     }
+    // A path always has a folder before the name, so this cannot be mistaken for one.
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!isSafeName(names[i]) || !source() || !source()->contains(names[i])) continue;
+        if (which) *which = i;
+        return kSourceMark + names[i];
+    }
     return {};
 }
 
 bool Files::readAll(const std::string& name, std::string& out) {
     std::string full = resolve(name);
-    if (full.empty()) return false;
+    if (full.empty()) return isSafeName(name) && source() && source()->read(name, out);
     std::ifstream in(full, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;

@@ -187,7 +187,7 @@ bool ParticleConfig::parse(const std::string& xml, const std::string& name, Part
 bool ParticleSystem::init() {
     anchor_ = {0.5f, 0.5f};
     if (!config_ && !file_.empty()) {
-        std::string path = Files::resolve(file_);
+        std::string path = Files::locate(file_);
         auto& cache = configCache();
         auto it = path.empty() ? cache.end() : cache.find(path);
         if (it != cache.end()) {

@@ -42,6 +42,9 @@ namespace engine {
 struct DecodeJob {
     enum class State { Queued, Running, Done, Dropped };
     std::string path;
+    // The file itself when it lies in no folder (the phone's host served it), read on the
+    // main thread, so workers never call into the host.
+    std::shared_ptr<const std::string> bytes;
     int width = 0, height = 0;
     State state = State::Queued;
     bool ok = false, opaque = false;
@@ -198,11 +201,29 @@ bool decoderSafe(const std::string& path) {
     return decoderSafe(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+// The decoder on bytes it may be given, or null.
+unsigned char* loadFromMemory(const std::string& bytes, int& w, int& h, int& n) {
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() > size_t(std::numeric_limits<int>::max()) || !decoderSafe(p, bytes.size()))
+        return nullptr;
+    return stbi_load_from_memory(p, int(bytes.size()), &w, &h, &n, 4);
+}
+
+// The size a picture's header gives, or false when it is not one the decoder may be given.
+bool pictureInfo(const std::string& bytes, int& w, int& h) {
+    int n = 0;
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return bytes.size() <= size_t(std::numeric_limits<int>::max()) &&
+           decoderSafe(p, bytes.size()) && stbi_info_from_memory(p, int(bytes.size()), &w, &h, &n);
+}
+
 void runDecode(DecodeJob& job) {
     int w = 0, h = 0, n = 0;
-    unsigned char* data = job.path.empty() || !decoderSafe(job.path)
-                              ? nullptr
-                              : stbi_load(job.path.c_str(), &w, &h, &n, 4);
+    unsigned char* data = nullptr;
+    if (job.bytes)
+        data = loadFromMemory(*job.bytes, w, h, n);
+    else if (!job.path.empty() && decoderSafe(job.path))
+        data = stbi_load(job.path.c_str(), &w, &h, &n, 4);
     if (data && w == job.width && h == job.height) {
         job.pixels = toPremultipliedArgb(data, w, h, job.opaque);
         job.ok = true;
@@ -260,6 +281,7 @@ public:
             lock.unlock();
             auto copy = std::make_shared<DecodeJob>();
             copy->path = job->path;
+            copy->bytes = job->bytes;
             copy->width = job->width;
             copy->height = job->height;
             copy->state = DecodeJob::State::Running;
@@ -426,6 +448,7 @@ void Texture::takeDecoded() const {
     if (!job) {
         job = std::make_shared<DecodeJob>();
         job->path = path_;
+        job->bytes = std::move(bytes_);
         job->width = pixelWidth_;
         job->height = pixelHeight_;
         job->state = DecodeJob::State::Running;
@@ -481,21 +504,24 @@ bool TextureCache::wantsDense() const {
     return frameScale_ >= kDenseFromScale;
 }
 
-std::string TextureCache::locate(const std::string& name, bool dense, bool& isDense) const {
+std::string TextureCache::locate(const std::string& name, bool dense, bool& isDense,
+                                 std::string& file) const {
     // Folder by folder, so a picture laid over the pack (--assets) wins over the pack's own
     // at either density; in each, the density the frame wants first.
     const std::string denser = std::string(kDenseFolder) + "/" + name;
     std::vector<std::string> order =
         dense ? std::vector<std::string>{denser, name} : std::vector<std::string>{name, denser};
     size_t which = 0;
-    std::string path = Files::resolveFirstOf(order, &which);
-    isDense = !path.empty() && order[which] == denser;
-    return path;
+    std::string where = Files::locateFirstOf(order, &which);
+    file = where.empty() ? std::string() : order[which];
+    isDense = !where.empty() && order[which] == denser;
+    return where;
 }
 
 bool TextureCache::has(const std::string& name) const {
     bool dense = false;
-    return !locate(name, wantsDense(), dense).empty();
+    std::string file;
+    return !locate(name, wantsDense(), dense, file).empty();
 }
 
 bool TextureCache::designSize(const std::string& name, int pw, int ph, int& w, int& h) {
@@ -533,11 +559,21 @@ bool TextureCache::designSize(const std::string& name, int pw, int ph, int& w, i
 
 bool TextureCache::readSize(Texture& t, bool dense) {
     bool isDense = false;
-    std::string path = locate(t.name_, dense, isDense);
+    std::string file;
+    std::string path = locate(t.name_, dense, isDense, file);
     int pw = 0, ph = 0, n = 0;
-    if (path.empty() || !decoderSafe(path) || !stbi_info(path.c_str(), &pw, &ph, &n) ||
-        !sizeFits(pw, ph))
-        return false;
+    bool readable = false;
+    std::shared_ptr<const std::string> bytes;
+    if (path.empty()) {
+        readable = false;
+    } else if (!Files::isSourceMark(path)) {
+        readable = decoderSafe(path) && stbi_info(path.c_str(), &pw, &ph, &n);
+    } else if (std::string read; Files::readAll(file, read)) {
+        // Served by the host, in no folder: its bytes are read here, on the game's thread.
+        readable = pictureInfo(read, pw, ph);
+        if (readable) bytes = std::make_shared<const std::string>(std::move(read));
+    }
+    if (!readable || !sizeFits(pw, ph)) return false;
     int w = pw, h = ph;
     if (isDense && !designSize(t.name_, pw, ph, w, h)) {
         EventLog::warn("picture " + std::string(kDenseFolder) + "/" + t.name_ +
@@ -545,6 +581,7 @@ bool TextureCache::readSize(Texture& t, bool dense) {
         return dense && readSize(t, false);
     }
     t.path_ = path;
+    t.bytes_ = std::move(bytes);
     t.width_ = w;
     t.height_ = h;
     t.pixelWidth_ = pw;
@@ -556,6 +593,7 @@ void TextureCache::decodeLater(Texture& t) {
     if (!decodeAhead_) return;
     t.job_ = std::make_shared<DecodeJob>();
     t.job_->path = t.path_;
+    t.job_->bytes = std::move(t.bytes_);
     t.job_->width = t.pixelWidth_;
     t.job_->height = t.pixelHeight_;
     decodeQueue().submit(t.job_);
@@ -568,6 +606,7 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     auto t = std::make_shared<Texture>();
     t->name_ = name;
     if (!readSize(*t, wantsDense())) {
+        t->bytes_.reset();
         EventLog::warn("picture " + name + " cannot be loaded; showing a placeholder");
         t->placeholder_ = true;
         t->width_ = t->height_ = Texture::kPlaceholderSize;
@@ -584,11 +623,8 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
 
 std::shared_ptr<Texture> TextureCache::decode(const std::string& name, const std::string& bytes) {
     int w = 0, h = 0, n = 0;
-    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() > size_t(std::numeric_limits<int>::max()) || !decoderSafe(p, bytes.size()) ||
-        !stbi_info_from_memory(p, int(bytes.size()), &w, &h, &n) || !sizeFits(w, h))
-        return nullptr;
-    unsigned char* data = stbi_load_from_memory(p, int(bytes.size()), &w, &h, &n, 4);
+    if (!pictureInfo(bytes, w, h) || !sizeFits(w, h)) return nullptr;
+    unsigned char* data = loadFromMemory(bytes, w, h, n);
     if (!data) return nullptr;
     bool opaque = false;
     auto t = Texture::fromPixels(name, w, h, toPremultipliedArgb(data, w, h, opaque));
@@ -626,6 +662,7 @@ void TextureCache::setFrameScale(double scale) {
         t->decoded_ = false;
         t->opaque_ = false;
         t->path_ = again.path_;
+        t->bytes_ = std::move(again.bytes_);
         t->pixelWidth_ = again.pixelWidth_;
         t->pixelHeight_ = again.pixelHeight_;
         ++t->version_;

@@ -69,6 +69,8 @@ private:
     void takeDecoded() const;
 
     std::string name_, path_;
+    // The file's bytes until they are decoded, when it lies in no folder.
+    mutable std::shared_ptr<const std::string> bytes_;
     int width_ = 0, height_ = 0;
     int pixelWidth_ = 0, pixelHeight_ = 0;
     bool placeholder_ = false;
@@ -134,8 +136,9 @@ public:
 
 private:
     bool wantsDense() const;
-    // The file of `name`, the denser one first when `dense`; `isDense` tells which it is.
-    std::string locate(const std::string& name, bool dense, bool& isDense) const;
+    // Where the file of `name` is (Files::locateFirstOf), the denser one first when `dense`;
+    // `file` is the name found, `isDense` tells which it is.
+    std::string locate(const std::string& name, bool dense, bool& isDense, std::string& file) const;
     // The picture's file and sizes, from its header; false when it cannot be read.
     bool readSize(Texture& t, bool dense);
     // The design size of a denser picture of `pw` by `ph` pixels; false when it does not fit.

@@ -269,11 +269,13 @@ TEST(AssetPack, ParticleDefinitionsAreCompletePropertyLists) {
                                           static_cast<int>(embedded.size()), &w, &h, &comp))
             << "the embedded texture is not a picture";
 
-        // Celebrations and balloons end by themselves; only the background sparkle is endless.
+        // Celebrations, balloons and the completion view's confetti end by themselves; only the
+        // background sparkle is endless.
         double duration = values["duration"].text().as_double();
         if (f.name == "Zintha_bg_Duskfell.plist") {
             EXPECT_EQ(duration, -1);
-        } else if (f.name.rfind("ballon_", 0) == 0) {
+        } else if (f.name.rfind("ballon_", 0) == 0 ||
+                   f.name == "Completion_Confetti_Duskfell.plist") {
             EXPECT_GE(duration, 1.0);
             EXPECT_LE(duration, 6.0);
         } else {
@@ -282,7 +284,7 @@ TEST(AssetPack, ParticleDefinitionsAreCompletePropertyLists) {
             EXPECT_LE(values["particleLifespan"].text().as_double(), 2.5);
         }
     }
-    EXPECT_EQ(checked, 11);
+    EXPECT_EQ(checked, 12);
 }
 
 struct Mp3 {
