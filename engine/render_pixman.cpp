@@ -661,6 +661,7 @@ void PixmanRenderer::visit(Node* node, const AffineTransform& parentWorld) {
         appliedClip_ = -1;
     }
     AffineTransform world = parentWorld * node->nodeToParentTransform();
+    if (!node->getPose().isRest()) world = world * node->getPose().transform();
     bool clipped = false;
     // Lists show their items only inside their own rectangle.
     if (auto* list = dynamic_cast<ui::ListView*>(node); list && list->isClippingEnabled()) {

@@ -209,4 +209,5 @@ void Puzzle_View::ComleteView(float) {
     // Its home button is what leads on, so the panel is offered unfolded above the cover.
     unfoldSettingPanel();
     ShowCompletionView(this, [this](engine::Node* sender) { BlackBG_clicked(sender); });
+    celebrateCharacter();
 }

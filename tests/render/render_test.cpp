@@ -193,6 +193,31 @@ TEST_F(Render, DrawingOrderFollowsZThenArrival) {
     EXPECT_TRUE(near(at(10, 10), {0, 0, 255, 255}, 0));
 }
 
+TEST_F(Render, APoseMovesThePixelsOfASubtreeButNoBox) {
+    // A 10 by 10 red square with a 4 by 4 green child at its lower-left corner.
+    Sprite* body = sprite(solid(10, 10, kRed), 32, 20);
+    Sprite* child = sprite(solid(4, 4, kGreen), 2, 2);
+    body->addChild(child);
+    root->addChild(body);
+    const Rect bodyBox = body->worldBoundingBox(), childBox = child->worldBoundingBox();
+
+    // Twice as tall about its bottom edge's middle, and 10 points up.
+    body->setPose({{5, 0}, {1, 2}, {0, 10}});
+    render();
+    EXPECT_TRUE(near(at(32, 18), {0, 0, 0, 255}, 0)) << "its old place is empty";
+    EXPECT_TRUE(near(at(32, 38), {255, 0, 0, 255}, 0)) << "posed: from y 25 up to 45";
+    EXPECT_TRUE(near(at(28, 42), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(near(at(28, 28), {0, 255, 0, 255}, 0)) << "the child is drawn posed too";
+    EXPECT_TRUE(near(at(32, 47), {0, 0, 0, 255}, 0));
+    EXPECT_EQ(body->worldBoundingBox(), bodyBox);
+    EXPECT_EQ(child->worldBoundingBox(), childBox);
+
+    body->setPose({});
+    render();
+    EXPECT_TRUE(near(at(32, 20), {255, 0, 0, 255}, 0)) << "at rest again";
+    EXPECT_TRUE(near(at(32, 38), {0, 0, 0, 255}, 0));
+}
+
 TEST_F(Render, HiddenSubtreeDrawsNothing) {
     Sprite* parent = sprite(solid(10, 10, kRed), 32, 32);
     parent->addChild(sprite(solid(4, 4, kGreen), 20, 20));
