@@ -24,6 +24,12 @@ constexpr const char* kShutterSound = "camera_shutter_Duskfell.mp3";
 constexpr const char* kNoPhotoSound = "camera_no_Duskfell.mp3";  // a soft "uh-uh"
 constexpr float kShakePoints = 9;                                // the camera's "no" shake
 constexpr int kCameraZ = 1500;  // above the completion cover (100) and the panels
+// The box under each of the decorations' more-games and rate buttons (z 100): its lid meets
+// their 80-point pictures' feet at y 210. It stands above the character (z 1) and behind
+// the panels (z 10 and 12), which it reaches under at its ends.
+constexpr const char* kStorePictureStand = "Store_Stand_Duskfell.png";
+constexpr float kStoreStandY = 182;
+constexpr int kStoreStandZ = 9;
 constexpr int kFlashZ = 19000;  // above everything but a parents' gate
 constexpr float kFlashSeconds = 0.35f;
 
@@ -112,6 +118,15 @@ bool ActivityScene::init() {
 
     if (info_.lockCheck) schedule(&ActivityScene::Lock_Open);
     if (info_.decorationButtons) {
+        // Each stands on a low box, so it looks put down in the room rather than floating in
+        // the middle of the play; the box goes with the buttons out of a photo.
+        for (float x : {185.0f, 830.0f}) {
+            auto* stand = engine::Sprite::create(kStorePictureStand);
+            stand->setScale(win_.sx, win_.sy);
+            stand->setPosition(x * win_.sx, kStoreStandY * win_.sy);
+            addChild(stand, kStoreStandZ);
+            storeStands_.push_back(stand);
+        }
         moreGamesMenu_ = AddButtonMenu(
             this, "More_Duskfell.png", [this](engine::Node* s) { MoreGame_clicked(s); },
             {185 * win_.sx, 250 * win_.sy}, 100);
@@ -152,7 +167,9 @@ void ActivityScene::addCameraButton() {
 }
 
 void ActivityScene::showCompletionView(engine::MenuItem::Callback onCoverTap) {
-    completionCover_ = ShowCompletionView(this, std::move(onCoverTap));
+    CompletionView view = ShowCompletionView(this, std::move(onCoverTap), info_.panelZ);
+    completionCover_ = view.cover;
+    completionCelebration_ = view.celebration;
     addCameraButton();
     celebrateCharacter();
 }
@@ -196,8 +213,10 @@ void ActivityScene::celebrateCharacter() {
 std::string ActivityScene::takePhoto() {
     // The interface is hidden for the photo only: everything is shown again before the
     // frame is drawn.
-    std::vector<engine::Node*> interface = {settingPanelNode_, moreGamesMenu_, rateMenu_,
-                                            cameraMenu_, completionCover_};
+    std::vector<engine::Node*> interface = {settingPanelNode_, moreGamesMenu_,
+                                            rateMenu_,         cameraMenu_,
+                                            completionCover_,  completionCelebration_};
+    interface.insert(interface.end(), storeStands_.begin(), storeStands_.end());
     interface.insert(interface.end(), happiestStickers_.begin(), happiestStickers_.end());
     addPhotoInterface(interface);
     // A photo keeps the character's eyes open.

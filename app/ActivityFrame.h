@@ -87,9 +87,9 @@ protected:
     // The completion view (as ShowCompletionView) with the camera button above its cover, then
     // the character's own cheer.
     void showCompletionView(engine::MenuItem::Callback onCoverTap);
-    // The character's cheer at the completion view: each face the activity shows at its
-    // happiest with a small hop; where it shows none, the character's happiest face as a
-    // sticker that hops in above the cover.
+    // The character's cheer at the completion view: each face the activity shows (under the
+    // cover) at its happiest with a small hop; where it shows none, the character's happiest
+    // face as a sticker that hops in above the cover.
     virtual void celebrateCharacter();
     // A face over `picture` that lives (Faces.h), kept to cheer at each celebration and at the
     // end; null when faces are off.
@@ -108,10 +108,12 @@ protected:
     engine::Node* backgroundParticles_ = nullptr;
     engine::Menu* moreGamesMenu_ = nullptr;
     engine::Menu* rateMenu_ = nullptr;
+    std::vector<engine::Node*> storeStands_;
     engine::MenuItemImage* camera_ = nullptr;
     engine::Vec2 cameraRest_{};  // where the camera button rests in its menu
     engine::Node* cameraMenu_ = nullptr;
     engine::Node* completionCover_ = nullptr;
+    engine::Node* completionCelebration_ = nullptr;
     std::vector<Face*> faces_;
     // The happiest face stickers of an activity that shows no face, once on the completion view.
     std::vector<engine::Sprite*> happiestStickers_;

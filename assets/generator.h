@@ -85,6 +85,9 @@ struct Level {
 };
 Level measureLevel(const std::vector<float>& pcm, int rate);
 
+// The pitch of a voice every 5 ms, in Hz (110 to 450), 0 where the sound is not voiced.
+std::vector<double> trackPitch(const std::vector<float>& pcm, int rate);
+
 bool writeFile(const std::string& path, const std::string& bytes, std::string& error);
 
 }  // namespace assetgen

@@ -968,4 +968,14 @@ bool PixmanRenderer::writePng(const std::string& path, bool opaque) const {
     return writePngPixels(path, bits_, width_, height_, opaque);
 }
 
+void OpaqueRgbaBytes(const uint32_t* argb, size_t count, uint8_t* rgba) {
+    for (size_t i = 0; i < count; ++i, rgba += 4) {
+        const uint32_t p = argb[i];
+        rgba[0] = uint8_t(p >> 16);
+        rgba[1] = uint8_t(p >> 8);
+        rgba[2] = uint8_t(p);
+        rgba[3] = 0xff;
+    }
+}
+
 }  // namespace engine

@@ -27,6 +27,11 @@ namespace engine {
 class FrameBars;
 class Node;
 
+// A frame's pixels as the bytes R, G, B, A each (a canvas's ImageData, an Android ARGB_8888
+// Bitmap's copyPixelsFromBuffer), fully opaque: a frame is drawn over opaque black, so its
+// colour needs no unpremultiplying.
+void OpaqueRgbaBytes(const uint32_t* argb, size_t count, uint8_t* rgba);
+
 // One draw a frame asked for, as its target's pixels see it, before anything was skipped:
 // what the benchmarks replay with bare pixman calls to measure the renderer against.
 struct DrawRecord {

@@ -41,6 +41,9 @@ namespace engine {
 struct DecodeJob {
     enum class State { Queued, Running, Done, Dropped };
     std::string path;
+    // The file itself when it lies in no folder (the phone's host served it), read on the
+    // main thread, so workers never call into the host.
+    std::shared_ptr<const std::string> bytes;
     int width = 0, height = 0;
     State state = State::Queued;
     bool ok = false, opaque = false;
@@ -197,11 +200,29 @@ bool decoderSafe(const std::string& path) {
     return decoderSafe(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+// The decoder on bytes it may be given, or null.
+unsigned char* loadFromMemory(const std::string& bytes, int& w, int& h, int& n) {
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() > size_t(std::numeric_limits<int>::max()) || !decoderSafe(p, bytes.size()))
+        return nullptr;
+    return stbi_load_from_memory(p, int(bytes.size()), &w, &h, &n, 4);
+}
+
+// The size a picture's header gives, or false when it is not one the decoder may be given.
+bool pictureInfo(const std::string& bytes, int& w, int& h) {
+    int n = 0;
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return bytes.size() <= size_t(std::numeric_limits<int>::max()) &&
+           decoderSafe(p, bytes.size()) && stbi_info_from_memory(p, int(bytes.size()), &w, &h, &n);
+}
+
 void runDecode(DecodeJob& job) {
     int w = 0, h = 0, n = 0;
-    unsigned char* data = job.path.empty() || !decoderSafe(job.path)
-                              ? nullptr
-                              : stbi_load(job.path.c_str(), &w, &h, &n, 4);
+    unsigned char* data = nullptr;
+    if (job.bytes)
+        data = loadFromMemory(*job.bytes, w, h, n);
+    else if (!job.path.empty() && decoderSafe(job.path))
+        data = stbi_load(job.path.c_str(), &w, &h, &n, 4);
     if (data && w == job.width && h == job.height) {
         job.pixels = toPremultipliedArgb(data, w, h, job.opaque);
         job.ok = true;
@@ -259,6 +280,7 @@ public:
             lock.unlock();
             auto copy = std::make_shared<DecodeJob>();
             copy->path = job->path;
+            copy->bytes = job->bytes;
             copy->width = job->width;
             copy->height = job->height;
             copy->state = DecodeJob::State::Running;
@@ -422,6 +444,7 @@ void Texture::takeDecoded() const {
     if (!job) {
         job = std::make_shared<DecodeJob>();
         job->path = path_;
+        job->bytes = std::move(bytes_);
         job->width = width_;
         job->height = height_;
         job->state = DecodeJob::State::Running;
@@ -481,8 +504,15 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     t->name_ = name;
     t->path_ = Files::resolve(name);
     int w = 0, h = 0, n = 0;
-    if (t->path_.empty() || !decoderSafe(t->path_) || !stbi_info(t->path_.c_str(), &w, &h, &n) ||
-        !sizeFits(w, h)) {
+    bool readable = false;
+    if (!t->path_.empty()) {
+        readable = decoderSafe(t->path_) && stbi_info(t->path_.c_str(), &w, &h, &n);
+    } else if (std::string bytes; Files::readAll(name, bytes)) {
+        readable = pictureInfo(bytes, w, h);
+        if (readable) t->bytes_ = std::make_shared<const std::string>(std::move(bytes));
+    }
+    if (!readable || !sizeFits(w, h)) {
+        t->bytes_.reset();
         EventLog::warn("picture " + name + " cannot be loaded; showing a placeholder");
         t->placeholder_ = true;
         t->width_ = t->height_ = Texture::kPlaceholderSize;
@@ -496,6 +526,7 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
         if (decodeAhead_) {
             t->job_ = std::make_shared<DecodeJob>();
             t->job_->path = t->path_;
+            t->job_->bytes = std::move(t->bytes_);
             t->job_->width = w;
             t->job_->height = h;
             decodeQueue().submit(t->job_);
@@ -507,11 +538,8 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
 
 std::shared_ptr<Texture> TextureCache::decode(const std::string& name, const std::string& bytes) {
     int w = 0, h = 0, n = 0;
-    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() > size_t(std::numeric_limits<int>::max()) || !decoderSafe(p, bytes.size()) ||
-        !stbi_info_from_memory(p, int(bytes.size()), &w, &h, &n) || !sizeFits(w, h))
-        return nullptr;
-    unsigned char* data = stbi_load_from_memory(p, int(bytes.size()), &w, &h, &n, 4);
+    if (!pictureInfo(bytes, w, h) || !sizeFits(w, h)) return nullptr;
+    unsigned char* data = loadFromMemory(bytes, w, h, n);
     if (!data) return nullptr;
     bool opaque = false;
     auto t = Texture::fromPixels(name, w, h, toPremultipliedArgb(data, w, h, opaque));
@@ -538,7 +566,7 @@ std::vector<std::shared_ptr<Texture>> TextureCache::prefetch(
     pictures.reserve(names.size());
     // A hint, not a request: a name no folder holds is passed over without a warning.
     for (const std::string& name : names)
-        if (!Files::resolve(name).empty()) pictures.push_back(get(name));
+        if (Files::exists(name)) pictures.push_back(get(name));
     return pictures;
 }
 

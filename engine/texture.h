@@ -61,6 +61,8 @@ private:
     void takeDecoded() const;
 
     std::string name_, path_;
+    // The file's bytes until they are decoded, when it lies in no folder.
+    mutable std::shared_ptr<const std::string> bytes_;
     int width_ = 0, height_ = 0;
     int pixelWidth_ = 0, pixelHeight_ = 0;
     bool placeholder_ = false;

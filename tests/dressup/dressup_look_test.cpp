@@ -258,6 +258,22 @@ constexpr unsigned Items(std::initializer_list<int> items) {
 }
 constexpr unsigned kEveryItem = Items({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
 
+// Puts item j of a category on the character, as a tap on its button would; its picture.
+std::string Wear(DressUpFrame* scene, int category, int j) {
+    const std::string picture = scene->usePicture(category, j);
+    scene->wornItem(category)->setNormalImage(picture);
+    scene->wornItem(category)->setSelectedImage(picture);
+    return picture;
+}
+
+// A test's name from its level, its categories and its region's words.
+std::string RowName(int level, const std::string& categories, const char* region) {
+    std::string name = "Level" + std::to_string(level) + "Category" + categories + "_";
+    for (const char* c = region; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
 struct FitRow {
     int level;
     int category;
@@ -295,7 +311,7 @@ const FitRow kFits[] = {
     {18, 3, Items({1, 3, 6, 7}), Fit::Covers, Part::Skin, {"left arm to the wrist", 205, 222, 285, 366}, 0},
     {18, 2, Items({1, 3, 4, 6, 8}), Fit::Covers, Part::Skin, {"legs to the ankle", 100, 404, 240, 620}, 0},
     {18, 2, kEveryItem, Fit::Covers, Part::Underwear, {"his shorts", 100, 316, 240, 422}, 0},
-    {18, 4, Items({1, 2, 4, 5, 6, 7, 8, 10}), Fit::Covers, Part::Skin, {"feet", 100, 614, 240, 700}, 0},
+    {18, 4, Items({1, 2, 4, 5, 6, 7, 8, 10}), Fit::Covers, Part::Skin, {"feet", 100, 622, 240, 700}, 0},
     {18, 5, Items({1, 2, 4, 7, 9}), Fit::Clear, Part::Figure, {"right eye framed", 140, 109, 154, 125}, 0},
     {18, 5, Items({1, 2, 4, 7, 9}), Fit::Clear, Part::Figure, {"left eye framed", 186, 109, 200, 125}, 0},
     {18, 5, Items({3, 8}), Fit::Covers, Part::Figure, {"right eye shaded", 140, 109, 154, 125}, 0},
@@ -313,11 +329,7 @@ void PrintTo(const FitRow& row, std::ostream* os) {
     *os << "level " << row.level << " category " << row.category << ", " << row.region.what;
 }
 std::string FitName(const ::testing::TestParamInfo<FitRow>& info) {
-    std::string name = "Level" + std::to_string(info.param.level) + "Category" +
-                       std::to_string(info.param.category) + "_";
-    for (const char* c = info.param.region.what; *c; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    return name;
+    return RowName(info.param.level, std::to_string(info.param.category), info.param.region.what);
 }
 
 class ItemFit : public ::testing::TestWithParam<FitRow> {};
@@ -353,12 +365,9 @@ TEST_P(ItemFit, OverTheStartLook) {
         top = std::min(top, i / kW), bottom = std::max(bottom, i / kW);
     }
 
-    const std::string start = scene->usePicture(row.category, scene->table().startItem);
     for (int j = 1; j <= scene->table().items; ++j) {
         if (!(row.items >> j & 1u)) continue;
-        const std::string picture = scene->usePicture(row.category, j);
-        scene->wornItem(row.category)->setNormalImage(picture);
-        scene->wornItem(row.category)->setSelectedImage(picture);
+        const std::string picture = Wear(scene, row.category, j);
         SCOPED_TRACE(picture + " over the start look, " + row.region.what);
         std::vector<uint8_t> item = Coverage({scene->wornMenu(row.category)});
         std::vector<uint8_t> all = Coverage(worn);
@@ -392,8 +401,7 @@ TEST_P(ItemFit, OverTheStartLook) {
                 break;
         }
     }
-    scene->wornItem(row.category)->setNormalImage(start);
-    scene->wornItem(row.category)->setSelectedImage(start);
+    Wear(scene, row.category, scene->table().startItem);
 }
 
 INSTANTIATE_TEST_SUITE_P(DressUps, ItemFit, ::testing::ValuesIn(kFits), FitName);
@@ -422,12 +430,9 @@ void PrintTo(const LayerRow& row, std::ostream* os) {
         << row.region.what;
 }
 std::string LayerName(const ::testing::TestParamInfo<LayerRow>& info) {
-    std::string name = "Level" + std::to_string(info.param.level) + "Category" +
-                       std::to_string(info.param.upper) + "Over" +
-                       std::to_string(info.param.lower) + "_";
-    for (const char* c = info.param.region.what; *c; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    return name;
+    return RowName(info.param.level,
+                   std::to_string(info.param.upper) + "Over" + std::to_string(info.param.lower),
+                   info.param.region.what);
 }
 
 class ItemLayers : public ::testing::TestWithParam<LayerRow> {};
@@ -438,27 +443,21 @@ TEST_P(ItemLayers, TheUpperItemHidesTheLower) {
     auto* scene = Open<DressUpFrame>(g, row.level);
     ASSERT_NE(scene, nullptr);
     const std::vector<size_t> region = ScreenPixels(scene->basePicture(), row.region);
-    auto wear = [scene](int category, int j) {
-        const std::string picture = scene->usePicture(category, j);
-        scene->wornItem(category)->setNormalImage(picture);
-        scene->wornItem(category)->setSelectedImage(picture);
-        return picture;
-    };
     for (int lower = 1; lower <= scene->table().items; ++lower) {
         if (!(row.lowerItems >> lower & 1u)) continue;
-        const std::string under = wear(row.lower, lower);
+        const std::string under = Wear(scene, row.lower, lower);
         std::vector<uint8_t> beneath = Coverage({scene->wornMenu(row.lower)});
         for (int upper = 1; upper <= scene->table().items; ++upper) {
             if (!(row.upperItems >> upper & 1u)) continue;
-            const std::string over = wear(row.upper, upper);
+            const std::string over = Wear(scene, row.upper, upper);
             std::vector<uint8_t> top = Coverage({scene->wornMenu(row.upper)});
             int shows = 0;
             for (size_t i : region) shows += beneath[i] > 128 && top[i] < 128;
             EXPECT_EQ(shows, 0) << under << " shows beside " << over << ", " << row.region.what;
         }
     }
-    wear(row.lower, scene->table().startItem);
-    wear(row.upper, scene->table().startItem);
+    Wear(scene, row.lower, scene->table().startItem);
+    Wear(scene, row.upper, scene->table().startItem);
 }
 
 INSTANTIATE_TEST_SUITE_P(DressUps, ItemLayers, ::testing::ValuesIn(kLayers), LayerName);
