@@ -218,6 +218,31 @@ TEST_F(Render, APoseMovesThePixelsOfASubtreeButNoBox) {
     EXPECT_TRUE(near(at(32, 38), {0, 0, 0, 255}, 0));
 }
 
+TEST_F(Render, APosedPictureIsDrawnFromItselfWithoutKeptCopies) {
+    // A breath creeps from frame to frame, now and then by less than a kept copy tells apart:
+    // copies made for it would be stale or thrown away at once, and would push the copies of
+    // the pictures that do hold still out of their budget. A posed body is drawn from its
+    // picture every frame, exactly as a fresh frame draws it.
+    std::vector<uint32_t> px(100 * 100);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xff000000u | uint32_t(i * 2654435761u >> 8);
+    Sprite* body = sprite(Texture::fromPixels("noise", 100, 100, px), 160.3f, 160.6f);
+    body->setScale(2.5f);
+    root->addChild(body);
+    const size_t before = PixmanRenderer::filteredCopyBytes();
+    PixmanRenderer posed{320, 320, {320, 320}};
+    for (int frameNo = 0; frameNo < 8; ++frameNo) {
+        body->setPose({{50, 0}, {1, 1 + 1e-6f * float(frameNo)}, {}});
+        posed.renderScene(root);
+    }
+    EXPECT_EQ(PixmanRenderer::filteredCopyBytes(), before);
+    PixmanRenderer fresh{320, 320, {320, 320}};
+    fresh.renderScene(root);
+    int differ = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 320; ++x) differ += posed.pixel(x, y) != fresh.pixel(x, y);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST_F(Render, HiddenSubtreeDrawsNothing) {
     Sprite* parent = sprite(solid(10, 10, kRed), 32, 32);
     parent->addChild(sprite(solid(4, 4, kGreen), 20, 20));
