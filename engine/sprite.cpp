@@ -29,6 +29,8 @@ void Sprite::setTexture(std::shared_ptr<Texture> texture) {
 
 void Sprite::draw(Renderer& r, const AffineTransform& world) {
     if (!texture_ || opacity_ == 0) return;
+    // A picture still being made on a worker shows nothing yet; the frame does not wait.
+    if (texture_->fillsIn() && !texture_->isReady()) return;
     r.drawTexture(*texture_, world, contentSize_, {opacity_, color_, blend_, flipX_, flipY_});
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,9 @@ struct DecodeJob;
 class Texture {
 public:
     static constexpr int kPlaceholderSize = 64;
+    // Makes a picture's pixels (premultiplied ARGB32, rows top first, exactly its size) and
+    // says whether every one is opaque; false when it cannot. May run on a worker thread.
+    using Loader = std::function<bool(std::vector<uint32_t>& pixels, bool& opaque)>;
 
     // A picture made in memory (render textures, particle textures from their definition).
     static std::shared_ptr<Texture> fromPixels(std::string name, int w, int h,
@@ -41,6 +45,11 @@ public:
     const std::vector<uint32_t>& pixels() const;
     // True once pixels() returns at once.
     bool isDecoded() const { return decoded_; }
+    // True once pixels() returns without decoding or waiting for a worker.
+    bool isReady() const;
+    // A picture that fills in: nothing of it is drawn until it is ready, instead of the
+    // frame waiting for it (pictures from outside the pack, made on a worker).
+    bool fillsIn() const { return fillsIn_; }
     // Every pixel fully opaque, so whatever lies under the picture cannot show through.
     // Known once decoded; pictures written in place (render textures) say no.
     bool isOpaque() const;
@@ -57,8 +66,10 @@ private:
     void takeDecoded() const;
 
     std::string name_, path_;
+    Loader loader_;
     int width_ = 0, height_ = 0;
     bool placeholder_ = false;
+    bool fillsIn_ = false;
     mutable bool decoded_ = false;
     mutable bool opaque_ = false;
     // Bytes of pixels decoded from a file, counted in the cache's figures while they live.
@@ -75,6 +86,15 @@ public:
     std::shared_ptr<Texture> get(const std::string& name);
     // Decodes a PNG or JPEG held in memory; null when it is not a picture.
     static std::shared_ptr<Texture> decode(const std::string& name, const std::string& bytes);
+    // The same, into premultiplied ARGB32 pixels (any thread); false when it is not one.
+    static bool decodePixels(const std::string& bytes, int& width, int& height,
+                             std::vector<uint32_t>& pixels, bool& opaque);
+    // A picture of `width` x `height` pixels that `load` makes. With decoding ahead on it is
+    // made at once on a worker and fills in (drawn once ready; the frame never waits for
+    // it); otherwise at its first draw, as any picture. Not kept by the cache: it lives as
+    // long as what shows it. A loader that fails gives one `warn` and a magenta picture.
+    std::shared_ptr<Texture> fromLoader(std::string name, int width, int height,
+                                        Texture::Loader load);
 
     // Pictures asked for from now on are decoded at once on worker threads. Off by default:
     // a headless run that never draws decodes nothing.
