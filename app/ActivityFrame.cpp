@@ -135,15 +135,19 @@ void ActivityScene::addCameraButton() {
 }
 
 void ActivityScene::showCompletionView(engine::MenuItem::Callback onCoverTap) {
-    completionCover_ = ShowCompletionView(this, std::move(onCoverTap));
+    CompletionView view = ShowCompletionView(this, std::move(onCoverTap), info_.panelZ);
+    completionCover_ = view.cover;
+    completionCelebration_ = view.celebration;
     addCameraButton();
+    celebrateCharacter();
 }
 
 std::string ActivityScene::takePhoto() {
     // The interface is hidden for the photo only: everything is shown again before the
     // frame is drawn.
-    std::vector<engine::Node*> interface = {settingPanelNode_, moreGamesMenu_, rateMenu_,
-                                            cameraMenu_, completionCover_};
+    std::vector<engine::Node*> interface = {settingPanelNode_, moreGamesMenu_,
+                                            rateMenu_,         cameraMenu_,
+                                            completionCover_,  completionCelebration_};
     addPhotoInterface(interface);
     for (engine::Node* child : getChildren())
         if (std::string(child->kind()) == "ParticleSystem") interface.push_back(child);

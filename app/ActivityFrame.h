@@ -83,8 +83,13 @@ protected:
     // Unfolds the settings panel if it is folded, so its home button is offered.
     void unfoldSettingPanel();
     void addCameraButton();
-    // The completion view (as ShowCompletionView) with the camera button above its cover.
+    // The completion view (as ShowCompletionView) with the camera button above its cover, then
+    // the character's own cheer.
     void showCompletionView(engine::MenuItem::Callback onCoverTap);
+    // The character's cheer at the completion view, which lies under its cover: where an
+    // activity whose character has faces shows its happiest one with a small hop. Nothing by
+    // default.
+    virtual void celebrateCharacter() {}
     // The nodes of the activity's interface that a photo leaves out (panels, lists, tools,
     // hints); the frame's own (settings panel, buttons, cover, particles) are added for it.
     virtual void addPhotoInterface(std::vector<engine::Node*>& out) const {
@@ -101,6 +106,7 @@ protected:
     engine::Vec2 cameraRest_{};  // where the camera button rests in its menu
     engine::Node* cameraMenu_ = nullptr;
     engine::Node* completionCover_ = nullptr;
+    engine::Node* completionCelebration_ = nullptr;
     engine::Node* settingPanelNode_ = nullptr;
     // The completion view's pictures, decoded ahead of the activity's end.
     std::vector<std::shared_ptr<engine::Texture>> completionPictures_;

@@ -1,5 +1,12 @@
 #include "app/Effects.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "app/AdmobHelper.h"
 #include "app/ParentalGate.h"
 #include "app/PersistedKeys.h"
@@ -8,6 +15,10 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/particle_system.h"
+#include "engine/render_texture.h"
+#include "engine/renderer.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
 
 namespace {
 
@@ -24,6 +35,205 @@ constexpr Balloon kBalloons[] = {
 };
 static_assert(std::size(kBalloons) == 4);
 constexpr const char* kCompletionCover = "black_bg_Duskfell.png";
+constexpr const char* kPopupCover = "Dusk_Cover_Duskfell.png";
+
+// An image item drawn over another picture of its size.
+class BackedImageItem : public engine::MenuItemImage {
+public:
+    BackedImageItem(std::string picture, std::string backing, Callback cb)
+        : MenuItemImage(picture, picture, std::move(cb)), backingFile_(std::move(backing)) {}
+    bool init() override {
+        if (!MenuItemImage::init()) return false;
+        backing_ = engine::TextureCache::instance().get(backingFile_);
+        return true;
+    }
+    void draw(engine::Renderer& r, const engine::AffineTransform& world) override {
+        if (backing_ && opacity_ > 0)
+            r.drawTexture(*backing_, world, contentSize_, {opacity_, color_});
+        MenuItemImage::draw(r, world);
+    }
+
+private:
+    std::string backingFile_;
+    std::shared_ptr<engine::Texture> backing_;
+};
+
+// A cover showing `picture`, in its own menu whose place is the picture's centre: on the
+// lower-left corner at twice the design size it covers the whole screen and takes every tap.
+engine::Node* AddCoverOf(const char* picture, engine::Node* parent, int z, int opacity,
+                         engine::MenuItem::Callback onTap) {
+    if (!parent) return nullptr;
+    WindowFactors win = WindowFactors::current();
+    auto* cover = engine::MenuItemImage::create(picture, picture, std::move(onTap));
+    if (!cover) return nullptr;
+    cover->setScale(2 * win.mean());
+    cover->setOpacity(opacity);
+    auto* menu = engine::Menu::create({cover});
+    if (!menu) return nullptr;
+    menu->setPosition(0, 0);
+    parent->addChild(menu, z);
+    return menu;
+}
+
+// [SECTION] above the completion cover
+// What the scene keeps above the completion cover (a tray of tools, tools in their slots) is
+// drawn once more as a black silhouette holding, pixel by pixel, the cover's darkness there,
+// so it sits in the dimmed scene instead of staying bright on top; the nodes themselves keep
+// their z-order and opacity. It shades the siblings of its holder whose z lies above the
+// cover's and up to the holder's. The silhouettes are a render texture over the shaded nodes'
+// box, drawn again only when one of them moves or changes.
+class CoverShade : public engine::Node {
+public:
+    void setCover(engine::MenuItemImage* cover) {
+        cover_ = cover;
+        if (!cover) return;
+        // The cover's picture alone, to take the silhouettes' alpha from (placed through the
+        // cover's transform, so its own is the identity).
+        coverAlpha_ = engine::Sprite::create(cover->normalImage());
+        if (coverAlpha_) {
+            coverAlpha_->setAnchorPoint({0, 0});
+            // Destination times the cover's alpha: the silhouettes keep what the cover covers.
+            coverAlpha_->setBlendFunc({engine::BlendFactor::Zero, engine::BlendFactor::SrcAlpha});
+        }
+    }
+
+    void draw(engine::Renderer& r, const engine::AffineTransform& world) override {
+        engine::Node* holder = getParent();
+        engine::Node* layer = holder ? holder->getParent() : nullptr;
+        if (!layer || !cover_ || !coverAlpha_) return;
+        for (engine::Node* n = cover_; n && n != layer; n = n->getParent())
+            if (!n->isVisible()) return;  // the cover or its menu hidden
+        int coverZ = cover_->getParent() ? cover_->getParent()->getLocalZOrder() : 0;
+        std::vector<engine::Node*> shaded;
+        for (engine::Node* n : layer->sortedChildren())
+            if (n != holder && n->isVisible() && n->getLocalZOrder() > coverZ &&
+                n->getLocalZOrder() <= holder->getLocalZOrder())
+                shaded.push_back(n);
+
+        // What is shaded and where: redrawn only when that changes.
+        std::vector<float> now;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (engine::Node* n : shaded)
+            describe(n, engine::AffineTransform::identity(), now, x0, y0, x1, y1);
+        engine::Size screen = WindowFactors::current().size;
+        int bx0 = std::max(0, int(std::floor(x0))), by0 = std::max(0, int(std::floor(y0)));
+        int bx1 = std::min(int(screen.width), int(std::ceil(x1)));
+        int by1 = std::min(int(screen.height), int(std::ceil(y1)));
+        if (bx1 <= bx0 || by1 <= by0) return;
+        now.insert(now.end(), {float(bx0), float(by0), float(bx1), float(by1)});
+        if (!silhouettes_ || now != drawn_) {
+            drawn_ = std::move(now);
+            render(shaded, bx0, by0, bx1 - bx0, by1 - by0);
+        }
+        if (!silhouettes_) return;
+        engine::DrawStyle style;
+        style.opacity = cover_->getOpacity();
+        style.color = {0, 0, 0};
+        r.drawTexture(*silhouettes_->getTexture(),
+                      world * engine::AffineTransform{1, 0, 0, 1, float(bx0), float(by0)},
+                      {float(bx1 - bx0), float(by1 - by0)}, style);
+    }
+
+private:
+    // Appends what decides a node's silhouette (its transform, opacity, picture) for the
+    // node and what it holds, and widens the box of what they show (in the layer's space).
+    static void describe(engine::Node* n, const engine::AffineTransform& parent,
+                         std::vector<float>& out, float& x0, float& y0, float& x1, float& y1) {
+        if (!n->isVisible()) return;
+        engine::AffineTransform t = parent * n->nodeToParentTransform();
+        engine::Size size = n->getContentSize();
+        out.insert(out.end(), {t.a, t.b, t.c, t.d, t.tx, t.ty, float(n->getOpacity()), size.width,
+                               size.height});
+        if (std::optional<std::string> picture = n->picture())
+            out.push_back(float(std::hash<std::string>{}(*picture) % 1000003));
+        if (size.width > 0 && size.height > 0) {
+            engine::Rect box = t.applyRect({0, 0, size.width, size.height});
+            x0 = std::min(x0, box.minX()), y0 = std::min(y0, box.minY());
+            x1 = std::max(x1, box.maxX()), y1 = std::max(y1, box.maxY());
+        }
+        for (engine::Node* c : n->sortedChildren()) describe(c, t, out, x0, y0, x1, y1);
+    }
+
+    // The shaded nodes as they are drawn, kept where the cover covers them, over the box
+    // (x, y, w, h) of the layer's space.
+    void render(const std::vector<engine::Node*>& shaded, int x, int y, int w, int h) {
+        if (!silhouettes_ || silhouettes_->pixelWidth() != w || silhouettes_->pixelHeight() != h)
+            silhouettes_ = engine::RenderTexture::create(w, h);
+        if (!silhouettes_) return;
+        engine::AffineTransform toBox{1, 0, 0, 1, -float(x), -float(y)};
+        silhouettes_->beginWithClear({0, 0, 0, 0});
+        for (engine::Node* n : shaded) silhouettes_->visit(n, toBox);
+        engine::AffineTransform coverInLayer =
+            cover_->getParent()->nodeToParentTransform() * cover_->nodeToParentTransform();
+        silhouettes_->visit(coverAlpha_.get(), toBox * coverInLayer);
+        silhouettes_->end();
+    }
+
+    engine::MenuItemImage* cover_ = nullptr;  // a sibling of the shade's holder, held by the layer
+    engine::RefPtr<engine::Sprite> coverAlpha_;
+    engine::RefPtr<engine::RenderTexture> silhouettes_;
+    std::vector<float> drawn_;
+};
+
+// The view's own celebration above its cover.
+constexpr const char* kStarPicture = "Completion_Star_Duskfell.png";
+constexpr const char* kRaysPicture = "Completion_Rays_Duskfell.png";
+constexpr const char* kConfetti = "Completion_Confetti_Duskfell.plist";
+constexpr const char* kStarBurst = "attrection_star_Duskfell.plist";
+constexpr engine::Vec2 kStarPops{512, 420};   // over the finished look
+constexpr engine::Vec2 kStarRests{900, 670};  // then kept in the top-right corner
+constexpr float kStarRestScale = 0.5f, kRaysRestScale = 0.42f;
+constexpr int kRaysOpacity = 170, kRaysRestOpacity = 140;
+constexpr float kPop = 0.45f, kHold = 1.1f, kFly = 0.7f, kWiggleEvery = 2.6f;
+constexpr engine::Vec2 kConfettiFrom{512, 790};
+constexpr engine::Color3B kConfettiColours[] = {
+    {255, 120, 185}, {255, 205, 60}, {90, 190, 255}, {110, 220, 150}};
+
+// Builds the celebration in a holder at `z` of `layer` (its own space on the window grid),
+// returns the holder and its shade.
+std::pair<engine::Node*, CoverShade*> AddCelebration(engine::Node* layer, int z) {
+    WindowFactors win = WindowFactors::current();
+    auto* holder = engine::makeRef<engine::Node>();
+    if (!holder) return {nullptr, nullptr};
+    layer->addChild(holder, z);
+    auto* shade = engine::makeRef<CoverShade>();
+    if (shade) holder->addChild(shade);
+
+    auto grid = [&](engine::Vec2 design) {
+        return engine::Vec2{design.x * win.sx, design.y * win.sy};
+    };
+    using namespace engine::act;
+    if (auto* rays = engine::Sprite::create(kRaysPicture)) {
+        rays->setBlendFunc(engine::BlendFunc::additive());
+        rays->setPosition(grid(kStarPops));
+        rays->setScale(0.6f * win.mean());
+        rays->setOpacity(0);
+        holder->addChild(rays, 1);
+        rays->runAction(sequence(
+            spawn(fadeTo(kPop, kRaysOpacity), scaleTo(kPop, win.mean())), delay(kHold),
+            spawn(fadeTo(kFly, kRaysRestOpacity), easeBackInOut(moveTo(kFly, grid(kStarRests))),
+                  scaleTo(kFly, kRaysRestScale * win.mean()))));
+    }
+    if (auto* star = engine::Sprite::create(kStarPicture)) {
+        star->setPosition(grid(kStarPops));
+        star->setScale(0);
+        holder->addChild(star, 3);
+        star->runAction(sequence(
+            easeBackOut(scaleTo(kPop, win.mean())), delay(kHold),
+            spawn(easeBackInOut(moveTo(kFly, grid(kStarRests))),
+                  scaleTo(kFly, kStarRestScale * win.mean())),
+            callFunc([star] {
+                // Resting in its corner, it wiggles now and then.
+                star->runAction(repeatForever(sequence(delay(kWiggleEvery), rotateTo(0.12f, 10),
+                                                       rotateTo(0.24f, -10), rotateTo(0.12f, 0))));
+            })));
+    }
+    AddParticles(holder, kStarBurst, grid(kStarPops), 2);  // bursting out from behind the star
+    for (engine::Color3B colour : kConfettiColours)
+        if (engine::Node* confetti = AddParticles(holder, kConfetti, grid(kConfettiFrom), 4))
+            confetti->setColor(colour);
+    return {holder, shade};
+}
 
 }  // namespace
 
@@ -52,27 +262,20 @@ engine::Node* PlayCelebration(engine::Node* layer, engine::Vec2 at) {
 }
 
 std::vector<std::string> CompletionViewPictures() {
-    return {kCompletionCover};
+    return {kCompletionCover, kStarPicture, kRaysPicture};
 }
 
 engine::Node* AddCover(engine::Node* parent, int z, int opacity, engine::MenuItem::Callback onTap) {
-    WindowFactors win = WindowFactors::current();
-    // The cover's centre lies on the lower-left corner; at twice the design size it covers
-    // the whole screen and takes every tap there.
-    auto* cover =
-        engine::MenuItemImage::create(kCompletionCover, kCompletionCover, std::move(onTap));
-    if (!cover) return nullptr;
-    cover->setScale(2 * win.mean());
-    cover->setOpacity(opacity);
-    auto* menu = engine::Menu::create({cover});
-    if (!menu) return nullptr;
-    menu->setPosition(0, 0);
-    parent->addChild(menu, z);
-    return menu;
+    return AddCoverOf(kPopupCover, parent, z, opacity, std::move(onTap));
 }
 
-engine::Node* ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap) {
-    if (!layer) return nullptr;
+engine::MenuItemImage* CreateBackdrop(engine::MenuItem::Callback onTap) {
+    return engine::makeRef<BackedImageItem>(kCompletionCover, kPopupCover, std::move(onTap));
+}
+
+CompletionView ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap,
+                                  int belowZ) {
+    if (!layer) return {};
     WindowFactors win = WindowFactors::current();
     engine::AudioEngine::shared().playEffect("cheering_Duskfell.mp3");
     for (const Balloon& b : kBalloons)
@@ -80,8 +283,14 @@ engine::Node* ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback
                 AddParticles(layer, b.plist, {b.at.x * win.sx, b.at.y * win.sy}, kEffectZ))
             system->setColor(b.colour);
 
+    // Added before the cover, so the cover stays the view's last child; drawn above it by z.
+    auto [celebration, shade] =
+        AddCelebration(layer, std::max(kEffectZ + 1, std::min(kCelebrationZ, belowZ - 1)));
     if (!onCoverTap) onCoverTap = [](engine::Node*) {};
-    engine::Node* coverMenu = AddCover(layer, kEffectZ, kCoverOpacity, std::move(onCoverTap));
+    engine::Node* coverMenu =
+        AddCoverOf(kCompletionCover, layer, kEffectZ, kCoverOpacity, std::move(onCoverTap));
+    if (shade && coverMenu && !coverMenu->getChildren().empty())
+        shade->setCover(dynamic_cast<engine::MenuItemImage*>(coverMenu->getChildren().front()));
 
     // Where the host asks for the parents' gate, the view asks for no rating at all: the
     // dialog leaves the game for the store, and putting a grown-up's sum in front of a child
@@ -89,5 +298,5 @@ engine::Node* ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback
     // rate button, behind the gate, is still there for the grown-up.
     if (!ParentalGate::required() && !ReadKey(PersistedKeys::Rate_Once))
         AdmobHelper::showRatingBarDialog();
-    return coverMenu;
+    return {coverMenu, celebration};
 }

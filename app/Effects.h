@@ -49,16 +49,31 @@ engine::Node* AddParticles(engine::Node* parent, const std::string& plist, engin
 // praise. Returns the burst, which stays a child of the layer.
 engine::Node* PlayCelebration(engine::Node* layer, engine::Vec2 at);
 
-// A dimming cover over the whole screen, in its own menu at `z` of `parent`: it takes every
-// tap under what lies above it, and runs `onTap` for each. Returns its menu.
+// A dimming cover over the whole screen (the plain night sky of the popups), in its own menu
+// at `z` of `parent`: it takes every tap under what lies above it, and runs `onTap` for each.
+// Returns its menu.
 engine::Node* AddCover(engine::Node* parent, int z, int opacity, engine::MenuItem::Callback onTap);
+// The completion view's cover picture as a popup's backdrop, shown whole: an image item drawn
+// over the plain night sky, so the spotlight the completion view needs never lets the screen
+// beneath show through.
+engine::MenuItemImage* CreateBackdrop(engine::MenuItem::Callback onTap);
 
+// Where the completion view's own celebration lies: above the cover and whatever tools the
+// scene keeps above it, under the camera button and the settings panels.
+inline constexpr int kCelebrationZ = 1400;
+struct CompletionView {
+    engine::Node* cover = nullptr;        // the cover's menu
+    engine::Node* celebration = nullptr;  // the star, its rays, the confetti, the shade
+};
 // The completion view on `layer`: the cheer, four rising balloons, the dimming cover (in its
 // own menu at the lower-left corner; a tap on it runs `onCoverTap`, which does nothing in
 // the game) and, while "Rate_Once" is false and the host asks for no parents' gate, the
-// host's rating dialog.
-// Returns the cover's menu (null when it could not be made).
-engine::Node* ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap = {});
+// host's rating dialog. Above the cover, taking no touches, at kCelebrationZ or just under
+// `belowZ` (the settings panel's z): a smiling star that pops over the finished look and then
+// keeps to the top-right corner, confetti, and a shade that dims the tools the scene keeps
+// above the cover as the cover dims the rest. Null members for what could not be made.
+CompletionView ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap = {},
+                                  int belowZ = kCelebrationZ + 1);
 // The pictures of the completion view, for an activity to ask for ahead.
 std::vector<std::string> CompletionViewPictures();
 

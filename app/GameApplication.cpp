@@ -3,9 +3,11 @@
 
 #include <memory>
 
+#include "app/AdmobHelper.h"
 #include "app/PersistedKeys.h"
 #include "engine/audio.h"
 #include "engine/log.h"
+#include "host/host.h"
 
 namespace {
 std::unique_ptr<GameApplication> gApp;
@@ -32,6 +34,13 @@ bool GameApplication::applicationDidFinishLaunching() {
     director.setDisplayStats(false);
     director.setAnimationInterval(1.0 / 60);
     director.getView()->setDesignResolutionSize(1024, 768, engine::ResolutionPolicy::ExactFit);
+    // Only how the frame shows the design area changes: the scenes see 1024 by 768 either way.
+    if (Host* host = Host::current()) {
+        if (auto ask =
+                host->findStaticMethod(AdmobHelper::kHostActivityClass, kKeepAspectMethod, "()Z");
+            ask && ask->callBool())
+            director.getView()->setFrameFit(engine::FrameFit::KeepAspect);
+    }
 
     auto& audio = engine::AudioEngine::shared();
     audio.playBackgroundMusic("DuskfellPrincess_Makeup.mp3", true);

@@ -7,6 +7,11 @@
 
 class GameApplication : public engine::Application {
 public:
+    // The host's optional question (a static "()Z" method of the host activity): true keeps the
+    // design area at its 4:3 shape on a surface of another shape; without it the view stays
+    // exact fit, stretched over the whole surface.
+    static constexpr const char* kKeepAspectMethod = "isKeepAspectRequired";
+
     void initGLContextAttrs() override;
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;

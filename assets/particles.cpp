@@ -167,6 +167,30 @@ bool emitterFor(const std::string& category, Emitter& m) {
         m.lifespan = 1.4;
         m.lifespanVariance = 0.5;
         m.positionVarianceX = m.positionVarianceY = 30;
+    } else if (category == "confetti") {
+        // White pieces tumbling down from above the top edge over the whole width; the
+        // completion view tints each emitter with a colour of its own.
+        m.maxParticles = 45;
+        m.duration = 2.6;
+        m.angle = 270;
+        m.angleVariance = 25;
+        m.blendDestination = kOneMinusSrcAlpha;
+        m.start = {1, 1, 1, 1};
+        m.finish = {1, 1, 1, 0.9};
+        m.startSize = 26;
+        m.startSizeVariance = 8;
+        m.finishSize = 22;
+        m.finishSizeVariance = 8;
+        m.gravityY = -110;
+        m.speed = 70;
+        m.speedVariance = 45;
+        m.lifespan = 5.5;
+        m.lifespanVariance = 1;
+        m.positionVarianceX = 540;
+        m.positionVarianceY = 20;
+        m.rotationStartVariance = 180;
+        m.rotationEnd = 540;
+        m.rotationEndVariance = 360;
     } else if (category == "balloon") {
         // White balloons: the completion view tints each emitter with its node colour.
         m.maxParticles = 14;

@@ -1,8 +1,11 @@
 // Sounds of the pack: short synthesized effects named by their manifest category (a tap, a
 // chime, running water, a scrub, a cheer ...), the praises spoken by espeak-ng over a soft
-// jingle, and the gentle background loop, levelled to one loudness and encoded as MP3 with
-// LAME. Noise is seeded from the file name, so every build writes the same bytes.
+// jingle, and the gentle background loop. Each is levelled to its place in the game's mix and
+// encoded as MP3 with LAME, with the encoder-delay tag that lets decoders play it gaplessly;
+// tool loops and the music join their end to their start. Noise is seeded from the file name,
+// so every build writes the same bytes.
 #include <lame/lame.h>
+#include <mpg123.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,10 +94,13 @@ struct Synth {
               const std::vector<double>& partials = {1.0}) {
         double phase[8] = {0};
         size_t a = at(t0), b = at(t0 + len);
+        // A note cut short at its end would click: its last few milliseconds fade out.
+        const double release = std::min(0.012, len / 4);
         for (size_t i = a; i < b; ++i) {
             double t = static_cast<double>(i - a) / kRate;
             double f = f0 * std::pow(f1 / f0, t / len);
-            double env = std::min(1.0, t / std::max(attack, 1e-4)) * std::exp(-t / decay);
+            double env = std::min(1.0, t / std::max(attack, 1e-4)) * std::exp(-t / decay) *
+                         std::min(1.0, (len - t) / release);
             double s = 0;
             for (size_t k = 0; k < partials.size() && k < 8; ++k) {
                 phase[k] += kTau * f * partials[k] / kRate;
@@ -154,43 +160,47 @@ void levelTo(Buffer& out, double targetDb, double ceilingDb) {
 
 // The background loop: a gentle music box over soft pads and a round bass, 24 bars of 4/4
 // at 90 beats a minute (64 s). Phrases of four bars follow I-vi-IV-V, and the melody's
-// phrases answer each other (A A' B A'') so a minute does not sound like one bar. The last
-// bar lands on the tonic and every note has died away before the loop starts again.
-void music(Synth& s) {
+// phrases answer each other (A A B A B A) so a minute does not sound like one bar. The piece
+// is rendered as a circle: the last bar's V leads back into the first bar's I, and what rings
+// on past the end is laid over the start, so the seam is one more bar line.
+void music(Synth& s, double length) {
     const double beat = 60.0 / 90.0;
     const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-    // Eight notes a bar (eighths), degrees above the chord's root: -1 is a rest.
+    // Eight notes a bar (eighths), degrees above the chord's root: -1 is a rest. Each phrase
+    // ends on a leading note into the next, so the tune never stops for breath at a seam.
     const int phraseA[4][8] = {{12, -1, 16, 19, 16, -1, 14, 12},
                                {12, -1, 16, 15, 12, -1, 7, 9},
-                               {12, -1, 16, 19, 21, 19, 16, -1},
-                               {14, -1, 11, 12, 14, -1, 7, -1}};
+                               {12, -1, 16, 19, 21, 19, 16, 14},
+                               {14, -1, 11, 12, 14, 12, 11, 16}};
     const int phraseB[4][8] = {{19, 21, 19, 16, 12, -1, 16, -1},
                                {16, 15, 12, 10, 12, -1, 7, -1},
                                {21, 19, 16, 12, 16, -1, 19, -1},
-                               {14, 12, 11, 7, 11, -1, 14, -1}};
+                               {14, 12, 11, 7, 11, -1, 14, 16}};
     const int order[6] = {0, 0, 1, 0, 1, 0};  // A A B A B A over the six phrases
-    for (int bar = 0; bar < 24; ++bar) {
+    const int bars = std::max(1, static_cast<int>(std::lround(length / (4 * beat))));
+    for (int bar = 0; bar < bars; ++bar) {
         const int* chord = chords[bar % 4];
         double t0 = bar * 4 * beat;
-        bool last = bar == 23;
+        // Pads held through the bar and a little past its line, so one chord hands over to
+        // the next, and a round bass on every beat (root, fifth, octave, fifth): a steady bed
+        // that does not swell at each bar.
         for (int k = 0; k < 3; ++k) {
-            double hz = midiHz(last ? chords[0][k] : chord[k]);
-            s.tone(t0, 4 * beat, hz, hz, 0.05, 0.6, 2.2, {1.0, 0.5, 0.2});
+            double hz = midiHz(chord[k]);
+            s.tone(t0, 4 * beat + 0.4, hz, hz, 0.06, 0.3, 6.0, {1.0, 0.5, 0.2});
         }
-        double bass = midiHz((last ? 60 : chord[0]) - 24);
-        s.tone(t0, 2 * beat, bass, bass, 0.22, 0.02, 0.6, {1.0, 0.4});
-        if (!last)
-            s.tone(t0 + 2 * beat, 2 * beat, bass * 1.5, bass * 1.5, 0.16, 0.02, 0.5, {1.0, 0.4});
-        const int(*phrase)[8] = order[bar / 4] == 0 ? phraseA : phraseB;
+        const double steps[4] = {1.0, 1.5, 2.0, 1.5};
+        for (int b = 0; b < 4; ++b) {
+            double hz = midiHz(chord[0] - 24) * steps[b];
+            s.tone(t0 + b * beat, beat + 0.2, hz, hz, b == 0 ? 0.13 : 0.1, 0.02, 0.45, {1.0, 0.4});
+        }
+        const int(*phrase)[8] = order[(bar / 4) % 6] == 0 ? phraseA : phraseB;
         for (int n = 0; n < 8; ++n) {
             int degree = phrase[bar % 4][n];
-            if (last && n > 0) break;
             if (degree < 0) continue;
-            double hz = midiHz((last ? 60 : chord[0]) + degree + (last ? 12 : 0));
+            double hz = midiHz(chord[0] + degree);
             // The third phrase of B lies an octave up: a small lift before coming home.
             if (bar / 4 == 4 && bar % 4 == 2) hz *= 2;
-            s.tone(t0 + n * beat / 2, last ? 3 * beat : 1.2 * beat, hz, hz, 0.16, 0.004,
-                   last ? 0.8 : 0.35, {1.0, 3.0, 5.2});
+            s.tone(t0 + n * beat / 2, 1.2 * beat, hz, hz, 0.13, 0.004, 0.35, {1.0, 3.0, 5.2});
         }
     }
 }
@@ -281,11 +291,27 @@ bool speak(const std::string& words, Buffer& out, std::string& error) {
     return false;
 }
 
-void synthesize(Synth& s, const std::string& category) {
-    double d = s.seconds();
+// The tool sounds that the game plays looped while a tool works: textures without silences,
+// made a little longer than their loop and then joined end to start (see joinEnds).
+bool loops(const std::string& category) {
+    static const char* const kLoops[] = {"water",  "scrub",   "rub",   "towel", "slick",
+                                         "squish", "bubbles", "laser", "spray"};
+    for (const char* k : kLoops) {
+        if (category == k) return true;
+    }
+    return false;
+}
+
+// Synthesizes the category into the whole of `s`. `d` is the sound's own length: a loop's
+// buffer runs on past it, and everything that repeats inside the sound (strokes, pulses)
+// repeats a whole number of times in `d`, so the part past the end continues the start.
+void synthesize(Synth& s, const std::string& category, double d) {
+    const double all = s.seconds();
     auto flat = [](double g) { return [g](double) { return g; }; };
+    // A rate near `hz` that repeats a whole number of times in d.
+    auto fit = [d](double hz) { return std::max(1.0, std::round(hz * d)) / d; };
     if (category == "music") {
-        music(s);
+        music(s, d);
     } else if (category == "tap") {
         s.tone(0, d, 1300, 1100, 0.8, 0.001, 0.025, {1.0, 2.0});
         s.click(0, 0.004, 5000, 0.3);
@@ -318,25 +344,50 @@ void synthesize(Synth& s, const std::string& category) {
             s.tone(t0, 0.5, 1800, 2600, 0.15, 0.05, 0.3);
         }
     } else if (category == "water") {
-        s.noiseBand(0, d, 0.7, flat(3500), flat(0.6));
-        s.noiseBand(0, d, 1.0, flat(900), flat(0.25));
-        int drops = static_cast<int>(d * 18);
+        s.noiseBand(0, all, 0.7, flat(3500), flat(0.6));
+        s.noiseBand(0, all, 1.0, flat(900), flat(0.25));
+        int drops = static_cast<int>(all * 18);
         for (int k = 0; k < drops; ++k) {
-            double t0 = s.rng.range(0, static_cast<float>(d - 0.05));
+            double t0 = s.rng.range(0, static_cast<float>(all - 0.05));
             double hz = s.rng.range(700, 1600);
             s.tone(t0, 0.04, hz, hz * 1.8, 0.15, 0.001, 0.012);
         }
     } else if (category == "scrub") {
+        const double wobble = fit(7), stroke = fit(7) / 2;
         s.noiseBand(
-            0, d, 1.5, [](double t) { return 1500 + 500 * std::sin(t * kTau * 7); },
-            [](double t) { return 0.2 + 0.8 * std::fabs(std::sin(t * kTau * 3.5)); });
+            0, all, 1.5, [=](double t) { return 1500 + 500 * std::cos(t * kTau * wobble); },
+            [=](double t) { return 0.3 + 0.7 * std::fabs(std::sin(t * kTau * stroke)); });
     } else if (category == "rub") {
+        const double stroke = fit(5) / 2;
         s.noiseBand(
-            0, d, 0.9, flat(800),
-            [](double t) { return 0.25 + 0.75 * std::fabs(std::sin(t * kTau * 2.5)); }, 1);
+            0, all, 0.9, flat(800),
+            [=](double t) { return 0.3 + 0.7 * std::fabs(std::sin(t * kTau * stroke)); }, 1);
     } else if (category == "towel") {
-        s.noiseBand(0, d, 1.0, flat(2800),
-                    [](double t) { return 0.15 + 0.6 * std::fabs(std::sin(t * kTau * 1.75)); });
+        // Cloth or bristles swept to and fro: each stroke a swell of airy noise whose band
+        // rises with the stroke, over a soft rustle that never stops. It serves the towels,
+        // the duster's flaps and the broom's sweeps alike.
+        const double strokes = fit(2.5);
+        auto phase = [=](double t) { return std::fmod(t * strokes, 1.0); };
+        auto swell = [=](double t) { return 0.5 - 0.5 * std::cos(kTau * phase(t)); };
+        s.noiseBand(
+            0, all, 0.8, [=](double t) { return 1400 + 2600 * swell(t); },
+            [=](double t) { return 0.25 + 0.75 * swell(t); });
+        s.noiseBand(
+            0, all, 0.7, flat(6500), [=](double t) { return 0.12 + 0.3 * swell(t); }, 2);
+    } else if (category == "slick") {
+        // Oil worked in with soft strokes: a low, wet rub that swells twice a second, with a
+        // small squelch where each stroke turns.
+        const double strokes = fit(2);
+        auto swell = [=](double t) { return 0.5 - 0.5 * std::cos(kTau * t * strokes); };
+        s.noiseBand(
+            0, all, 0.9, [=](double t) { return 700 + 600 * swell(t); },
+            [=](double t) { return 0.35 + 0.65 * swell(t); }, 1);
+        s.noiseBand(0, all, 2.0, flat(2600), [=](double t) { return 0.08 + 0.12 * swell(t); });
+        for (double t0 = 0; t0 < all; t0 += 1 / strokes) {
+            s.noiseBand(
+                t0 + 0.01, 0.07, 3.0, [](double t) { return 450 + 9000 * t; },
+                [](double t) { return 0.5 * std::sin(kTau * 0.5 * t / 0.07); });
+        }
     } else if (category == "buzz") {
         size_t n = s.out.size();
         Biquad lp = Biquad::lowPass(1800);
@@ -365,28 +416,46 @@ void synthesize(Synth& s, const std::string& category) {
             0, 0.06, 0.8, flat(1200), [](double t) { return 0.8 * std::exp(-t / 0.015); }, 1);
         s.tone(0, d, 160, 110, 0.7, 0.002, 0.06);
     } else if (category == "squish") {
+        // Cream or lotion spread with the fingers: a soft, slow smear and little sticky
+        // squelches, each a short burst whose band slides up.
+        const double wobble = fit(1.3), stroke = fit(2.5) / 2;
         s.noiseBand(
-            0, d, 1.2, [](double t) { return 500 + 200 * std::sin(t * kTau * 1.3); },
-            [](double t) { return 0.3 + 0.7 * std::fabs(std::sin(t * kTau * 1.25)); }, 1);
-        int pops = static_cast<int>(d * 6);
-        for (int k = 0; k < pops; ++k) {
-            double t0 = s.rng.range(0, static_cast<float>(d - 0.1));
-            s.tone(t0, 0.06, 300, 600, 0.25, 0.002, 0.02);
+            0, all, 1.2, [=](double t) { return 500 + 200 * std::sin(t * kTau * wobble); },
+            [=](double t) { return 0.35 + 0.65 * std::fabs(std::sin(t * kTau * stroke)); }, 1);
+        int squelches = static_cast<int>(all * 6);
+        for (int k = 0; k < squelches; ++k) {
+            double t0 = s.rng.range(0, static_cast<float>(all - 0.08));
+            double from = s.rng.range(300, 500);
+            s.noiseBand(
+                t0, 0.06, 4.0, [=](double t) { return from * (1 + 20 * t); },
+                [](double t) { return 0.45 * std::sin(kTau * 0.5 * t / 0.06); });
         }
     } else if (category == "bubbles") {
-        int count = static_cast<int>(d * 24);
+        // Lather: a fine fizz that never stops, and bubbles rising through it.
+        s.noiseBand(0, all, 0.7, flat(5000), flat(0.12), 2);
+        int count = static_cast<int>(all * 24);
         for (int k = 0; k < count; ++k) {
-            double t0 = s.rng.range(0, static_cast<float>(d - 0.05));
+            double t0 = s.rng.range(0, static_cast<float>(all - 0.05));
             double hz = s.rng.range(300, 900);
             s.tone(t0, 0.045, hz, hz * 2.2, 0.4, 0.002, 0.02);
         }
     } else if (category == "laser") {
-        for (double t0 = 0; t0 + 0.2 <= d; t0 += 0.3)
-            s.tone(t0, 0.2, 1900, 380, 0.6, 0.002, 0.12, {1.0, 0.5});
+        // A soft beam: a steady shimmering hum with a bright sweep falling through it three
+        // times a loop; the hum carries the sound between the sweeps.
+        const double sweeps = fit(3.3);
+        s.tone(0, all, 660, 660, 0.22, 0.01, 1e9, {1.0, 1.5, 2.0});
+        s.noiseBand(0, all, 6.0, flat(2400), flat(0.15));
+        // The first sweep starts a little in, so the seam falls inside a sweep, not at one.
+        for (double t0 = 0.06; t0 < all; t0 += 1 / sweeps)
+            s.tone(t0, 1 / sweeps, 1900, 700, 0.35, 0.01, 0.15, {1.0, 0.5});
     } else if (category == "spray") {
+        const double puffs = fit(2) / 2;
         s.noiseBand(
-            0, d, 0.7, flat(5200),
-            [](double t) { return 0.2 + 0.8 * std::pow(std::fabs(std::sin(t * kTau)), 0.5); }, 2);
+            0, all, 0.7, flat(5200),
+            [=](double t) {
+                return 0.3 + 0.7 * std::pow(std::fabs(std::sin(t * kTau * puffs)), 0.5);
+            },
+            2);
     } else if (category == "plop") {
         s.tone(0, d, 180, 720, 0.9, 0.003, 0.07);
     } else if (category == "drop") {
@@ -431,13 +500,58 @@ bool knownSound(const std::string& c) {
                                        "cheer",   "water", "scrub",   "rub",      "towel", "buzz",
                                        "snip",    "snip2", "pop",     "pop-soft", "stick", "squish",
                                        "bubbles", "laser", "spray",   "plop",     "drop",  "whoosh",
-                                       "boing",   "comb",  "shutter", "nope"};
+                                       "boing",   "comb",  "shutter", "nope",     "slick"};
     for (const char* k : kAll) {
         if (c == k) return true;
     }
     return false;
 }
 
+// The game's mix as a child hears it, in gated dB of full scale after the volume the game
+// plays the sound at: the praise and the cheer loudest, the tool and scene sounds a little
+// under them, taps and clicks about 6 dB under, and the music, at the game's music volume,
+// 11 dB under the praise.
+struct Place {
+    double heardDb;
+    double volume;  // the game's volume for the sound: the effects' 1.0 or the music's
+};
+constexpr double kMusicVolume = 0.3;
+Place placeOf(const std::string& category) {
+    if (category == "praise" || category == "cheer") return {-16, 1};
+    if (category == "tap" || category == "click") return {-22, 1};
+    if (category == "music") return {-27, kMusicVolume};
+    return {-19, 1};
+}
+// The highest decoded peak of an effect and of the music file. Two effects at their peaks
+// and the music's peak at its volume add up to less than full scale, so nothing clips.
+constexpr double kEffectPeakDb = -7.5;
+constexpr double kMusicPeakDb = -8.0;
+
+double dbOf(double gain) {
+    return 20 * std::log10(gain);
+}
+
+// Joins a loop made `extra` samples longer than its `n`: the part past the end is laid over
+// the start, so the last sample leads into the first as any sample leads into the next.
+// Noise textures cross-fade (equal power: the two parts are unrelated noise, so the level
+// holds through the fade); the music adds its ringing notes onto the start, as a bar line
+// inside the piece would.
+void joinEnds(Buffer& out, size_t n, bool addTail) {
+    size_t extra = out.size() - n;
+    for (size_t i = 0; i < extra; ++i) {
+        if (addTail) {
+            out[i] += out[n + i];
+        } else {
+            double w = 0.25 * kTau * (static_cast<double>(i) + 0.5) / static_cast<double>(extra);
+            out[i] = static_cast<float>(out[i] * std::sin(w) + out[n + i] * std::cos(w));
+        }
+    }
+    out.resize(n);
+}
+
+// Encodes 16-bit mono CBR with LAME's info tag in the first frame: it holds the encoder's
+// delay and padding, which libmpg123 (the SDL backend's decoder) and the browsers read to
+// drop the encoder's silent lead-in and tail, so a loop joins without a gap.
 bool encodeMp3(const Buffer& pcm, int kbps, std::string& out) {
     lame_t lame = lame_init();
     if (!lame) return false;
@@ -447,14 +561,14 @@ bool encodeMp3(const Buffer& pcm, int kbps, std::string& out) {
     lame_set_mode(lame, MONO);
     lame_set_brate(lame, kbps);
     lame_set_quality(lame, 5);
-    lame_set_bWriteVbrTag(lame, 0);
+    lame_set_bWriteVbrTag(lame, 1);
     if (lame_init_params(lame) < 0) {
         lame_close(lame);
         return false;
     }
     std::vector<short> samples(pcm.size());
     for (size_t i = 0; i < pcm.size(); ++i) {
-        samples[i] = static_cast<short>(std::lround(std::clamp(pcm[i], -1.0f, 1.0f) * 32000.0f));
+        samples[i] = static_cast<short>(std::lround(std::clamp(pcm[i], -1.0f, 1.0f) * 32767.0f));
     }
     std::vector<unsigned char> buf(samples.size() * 5 / 4 + 7200);
     int n =
@@ -467,37 +581,83 @@ bool encodeMp3(const Buffer& pcm, int kbps, std::string& out) {
         ok = m >= 0;
         if (ok) out.append(reinterpret_cast<char*>(buf.data()), static_cast<size_t>(m));
     }
+    if (ok) {
+        // LAME left an empty frame at the start for the tag, to be filled in now.
+        unsigned char tag[2048];
+        size_t size = lame_get_lametag_frame(lame, tag, sizeof tag);
+        ok = size > 0 && size <= sizeof tag && size <= out.size();
+        if (ok) out.replace(0, size, reinterpret_cast<const char*>(tag), size);
+    }
     lame_close(lame);
     return ok;
 }
 
-}  // namespace
+// Decodes the MP3 as the game's SDL backend does, with libmpg123 and its gapless trim, to
+// measure what is heard rather than what went into the encoder.
+bool decodeMp3(const std::string& mp3, Buffer& pcm) {
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+    pcm.clear();
+    int err = 0;
+    mpg123_handle* h = mpg123_new(nullptr, &err);
+    if (!h) return false;
+    mpg123_param(h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+    mpg123_format_none(h);
+    mpg123_format(h, kRate, MPG123_MONO, MPG123_ENC_FLOAT_32);
+    bool ok =
+        mpg123_open_feed(h) == MPG123_OK &&
+        mpg123_feed(h, reinterpret_cast<const unsigned char*>(mp3.data()), mp3.size()) == MPG123_OK;
+    std::vector<unsigned char> buf(16384);
+    while (ok) {
+        size_t got = 0;
+        int r = mpg123_read(h, buf.data(), buf.size(), &got);
+        const auto* f = reinterpret_cast<const float*>(buf.data());
+        pcm.insert(pcm.end(), f, f + got / sizeof(float));
+        if (r == MPG123_NEED_MORE || r == MPG123_DONE) break;
+        ok = r == MPG123_OK || r == MPG123_NEW_FORMAT;
+    }
+    mpg123_delete(h);
+    return ok && !pcm.empty();
+}
+
+struct Measured {
+    Level file;  // the decoded file
+    double volume = 1;
+    bool loop = false;
+};
 
 std::mutex& levelsMutex() {
     static std::mutex m;
     return m;
 }
 
-std::map<std::string, Level>& levels() {
-    static std::map<std::string, Level> all;
+std::map<std::string, Measured>& levels() {
+    static std::map<std::string, Measured> all;
     return all;
 }
+
+}  // namespace
 
 std::string soundTable() {
     std::lock_guard<std::mutex> lock(levelsMutex());
     std::string t =
         "# The sounds of the pack\n\n"
         "Written by the asset generator (the pack's `SOUNDS.md`); `docs/sounds.md` is a copy that\n"
-        "a test keeps equal to it. Loudness is the gated RMS (10 ms blocks within 20 dB of the\n"
-        "loudest) in dB of full scale: effects are levelled to -16 with peaks at most -6.5, so "
-        "two\n"
-        "starting together never clip; the music sits 11 dB lower and plays at the game's music\n"
-        "volume of 0.3 besides.\n\n"
-        "| sound | seconds | loudness (dBFS) | peak (dBFS) |\n|---|---|---|---|\n";
-    for (const auto& [name, l] : levels()) {
-        char row[256];
-        std::snprintf(row, sizeof row, "| %s | %.2f | %.1f | %.1f |\n", name.c_str(), l.seconds,
-                      l.rmsDb, l.peakDb);
+        "a test keeps equal to it. Every figure is measured on the MP3 as the game decodes it.\n"
+        "Loudness is the gated RMS (10 ms blocks within 20 dB of the loudest) in dB of full\n"
+        "scale; *heard* is the file at the volume the game plays it at (effects 1.0, the music\n"
+        "0.3). The praise and the cheer are the loudest, heard at -16; tool and scene sounds at\n"
+        "-19; taps and clicks at -22; the music at -27. Effects peak at -7.5 at most, so two\n"
+        "starting together over the music never clip. A sound marked *loop* joins its end to\n"
+        "its start without a gap.\n\n"
+        "| sound | seconds | loop | loudness (dBFS) | peak (dBFS) | volume | heard loudness | "
+        "heard peak |\n|---|---|---|---|---|---|---|---|\n";
+    for (const auto& [name, m] : levels()) {
+        char row[320];
+        std::snprintf(row, sizeof row, "| %s | %.2f | %s | %.1f | %.1f | %.1f | %.1f | %.1f |\n",
+                      name.c_str(), m.file.seconds, m.loop ? "loop" : "", m.file.rmsDb,
+                      m.file.peakDb, m.volume, m.file.rmsDb + dbOf(m.volume),
+                      m.file.peakDb + dbOf(m.volume));
         t += row;
     }
     return t;
@@ -517,8 +677,13 @@ bool writeSound(const Entry& e, const std::string& dir, std::string& error) {
             return false;
         }
     }
-    bool loop = e.kind == "music";
-    Synth s(seconds, hashName(e.name));
+    const bool music = e.kind == "music";
+    const bool loop = music || loops(e.category);
+    const size_t length = static_cast<size_t>(seconds * kRate);
+    // A loop is made longer, by what it lays over its start: the music by its last notes'
+    // ringing, a texture by a short cross-fade.
+    double extra = music ? 4.0 : loop ? std::min(0.12, seconds * 0.15) : 0.0;
+    Synth s(seconds + extra, hashName(e.name));
     if (e.category == "praise") {
         // The spoken word, a little after a soft jingle that rings on under it.
         auto say = e.extras.find("say");
@@ -540,33 +705,54 @@ bool writeSound(const Entry& e, const std::string& dir, std::string& error) {
         for (size_t i = 0; i < voice.size() && at + i < s.out.size(); ++i)
             s.out[at + i] += voice[i];
     } else {
-        synthesize(s, e.category);
+        synthesize(s, e.category, seconds);
     }
-    // Effects sound equally loud and peak below half scale, so two starting together never
-    // clip; the music sits well below them.
-    if (loop) {
-        levelTo(s.out, -27, -12);
-    } else {
-        // MP3 drops what lies above about 15 kHz and rings a little over sharp peaks: the
-        // sound loses that part here already, and the ceiling leaves room for the rest.
+    // MP3 drops what lies above about 15 kHz and rings a little over sharp peaks: the sound
+    // loses that part here already, and the ceiling leaves room for the rest.
+    if (!music) {
         Biquad lp1 = Biquad::lowPass(11000), lp2 = Biquad::lowPass(11000);
         for (float& x : s.out) x = lp2(lp1(x));
+    }
+    if (loop) {
+        joinEnds(s.out, std::min(length, s.out.size()), music);
+    } else {
         s.fadeEnds();
-        levelTo(s.out, -16, -9);
+    }
+    const Place place = placeOf(e.category);
+    const double ceiling = music ? kMusicPeakDb : kEffectPeakDb;
+    levelTo(s.out, place.heardDb - dbOf(place.volume), ceiling - 1.5);
+
+    // Encoded, decoded and measured: a decoded level off its place, or a peak above the
+    // ceiling (the encoder rings a little over a sharp attack), moves the whole sound and it is
+    // encoded again.
+    const double target = place.heardDb - dbOf(place.volume);
+    std::string mp3;
+    Buffer decoded;
+    Level heard;
+    for (int pass = 0; pass < 4; ++pass) {
+        // LAME keeps some tables of its own; encoding one file at a time keeps them safe.
+        static std::mutex lameMutex;
+        {
+            std::lock_guard<std::mutex> lock(lameMutex);
+            if (!encodeMp3(s.out, 128, mp3)) {
+                error = e.name + ": MP3 encoding failed";
+                return false;
+            }
+        }
+        if (!decodeMp3(mp3, decoded)) {
+            error = e.name + ": the MP3 made does not decode";
+            return false;
+        }
+        heard = measureLevel(decoded, kRate);
+        if (heard.peakDb <= ceiling && std::fabs(heard.rmsDb - target) <= 0.2) break;
+        const double stepDb = std::min(target - heard.rmsDb, ceiling - 0.1 - heard.peakDb);
+        if (pass == 3 || std::fabs(stepDb) < 0.05) break;
+        const auto gain = static_cast<float>(std::pow(10.0, stepDb / 20));
+        for (float& x : s.out) x *= gain;
     }
     {
         std::lock_guard<std::mutex> lock(levelsMutex());
-        levels()[e.name] = measureLevel(s.out, kRate);
-    }
-    std::string mp3;
-    // LAME keeps some tables of its own; encoding one file at a time keeps them safe.
-    static std::mutex lameMutex;
-    {
-        std::lock_guard<std::mutex> lock(lameMutex);
-        if (!encodeMp3(s.out, 128, mp3)) {
-            error = e.name + ": MP3 encoding failed";
-            return false;
-        }
+        levels()[e.name] = Measured{heard, place.volume, loop};
     }
     return writeFile(dir + "/" + e.name, mp3, error);
 }

@@ -34,6 +34,20 @@ std::string lower(std::string s) {
 
 }  // namespace
 
+bool ParseFrameSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x > 4 || text.size() - x - 1 > 4 ||
+        text.size() == x + 1)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != x && (text[i] < '0' || text[i] > '9')) return false;
+    int w = std::stoi(text.substr(0, x)), h = std::stoi(text.substr(x + 1));
+    if (w < 1 || h < 1 || w > kMaxFrameSide || h > kMaxFrameSide) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 std::string LanguageFromLocale(const char* locale) {
     if (!locale) return "en";
     std::string name = locale;
@@ -55,6 +69,7 @@ enum Flag {
     kFresh,
     kDrawEveryFrame,
     kParentalGate,
+    kStretch,
     kVersion,
     kScript,
     kLog,
@@ -62,6 +77,7 @@ enum Flag {
     kAssets,
     kDeviceLanguage,
     kSeed,
+    kFrame,
     kHelp = 'h',
 };
 constexpr option kLongOptions[] = {
@@ -69,6 +85,7 @@ constexpr option kLongOptions[] = {
     {"fresh", no_argument, nullptr, kFresh},
     {"draw-every-frame", no_argument, nullptr, kDrawEveryFrame},
     {"parental-gate", no_argument, nullptr, kParentalGate},
+    {"stretch", no_argument, nullptr, kStretch},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"script", required_argument, nullptr, kScript},
@@ -77,6 +94,7 @@ constexpr option kLongOptions[] = {
     {"assets", required_argument, nullptr, kAssets},
     {"device-language", required_argument, nullptr, kDeviceLanguage},
     {"seed", required_argument, nullptr, kSeed},
+    {"frame", required_argument, nullptr, kFrame},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -126,6 +144,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const char* lan
             case kParentalGate:
                 o.parentalGate = true;
                 break;
+            case kStretch:
+                o.stretch = true;
+                break;
             case kHelp:
                 o.help = true;
                 break;
@@ -155,6 +176,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const char* lan
                     return fail("--seed: \"" + value +
                                 "\" is not a whole number from 0 to 4294967295");
                 break;
+            case kFrame:
+                if (!ParseFrameSize(value, o.frameWidth, o.frameHeight))
+                    return fail("--frame: \"" + value +
+                                "\" is not a frame size such as 2048x1536 (1 to " +
+                                std::to_string(kMaxFrameSide) + " pixels a side)");
+                break;
             case ':':
                 return fail(flagName(optopt) + " needs a value");
             default:
@@ -181,6 +208,9 @@ std::string UsageText(const std::string& program) {
            "  --fresh                 start from an empty store\n"
            "  --parental-gate         the host asks for the parents' gate\n"
            "  --draw-every-frame      headless: draw every frame, as the window does\n"
+           "  --frame WxH             headless: the frame's size in pixels (default 1024x768)\n"
+           "  --stretch               stretch the game over the whole frame or window instead\n"
+           "                          of keeping its 4:3 shape\n"
            "  --assets DIR            a folder of real art laid over the built-in pack\n"
            "  --device-language CODE  the device language (ISO 639-1), default from LANG\n"
            "  --seed N                seed of every random choice (default 1)\n"

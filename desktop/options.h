@@ -22,6 +22,10 @@ struct Options {
     bool drawEveryFrame = false;
     // The desktop host asks for the parents' gate, as a phone host may.
     bool parentalGate = false;
+    // The frame's size in pixels (headless; the window's is its own drawable size).
+    int frameWidth = 1024, frameHeight = 768;
+    // The design area stretched over the whole frame (exact fit) rather than kept at 4:3.
+    bool stretch = false;
     std::string assets;
     std::string deviceLanguage;
     uint32_t seed = 1;
@@ -39,6 +43,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const char* lan
 // The ISO 639-1 code of a locale name: "pl_PL.UTF-8" gives "pl"; "C", "POSIX", empty or
 // anything that does not start with two or three letters gives "en".
 std::string LanguageFromLocale(const char* locale);
+
+// "2048x1536" as a frame size, each side 1 to kMaxFrameSide pixels; false for anything else.
+constexpr int kMaxFrameSide = 8192;
+bool ParseFrameSize(const std::string& text, int& width, int& height);
 
 std::string UsageText(const std::string& program);
 std::string VersionText();

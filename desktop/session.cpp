@@ -117,6 +117,7 @@ std::string packFolder(const std::string& exePath) {
 
 bool Session::start(const Options& options, const std::string& exePath, std::string& error,
                     Backends backends) {
+    ownsHost_ = !backends.keepCurrentHost;
     if (!options.assets.empty()) {
         std::error_code ec;
         if (!fs::is_directory(options.assets, ec)) {
@@ -126,15 +127,24 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
     }
     if (!log_.open(options.log, error)) return false;
     // The log comes first so that whatever the store finds wrong on opening is on it.
-    engine::EventLog::setSink([this](const std::string& line) { log_.logLine(line); });
+    if (backends.logSink)
+        engine::EventLog::setSink(std::move(backends.logSink));
+    else
+        engine::EventLog::setSink([this](const std::string& line) { log_.logLine(line); });
 
     std::vector<std::string> search;
     if (!options.assets.empty()) search.push_back(options.assets);
-    if (std::string pack = packFolder(exePath); !pack.empty())
-        search.push_back(std::move(pack));
-    else
-        engine::EventLog::warn("no asset pack found (build the assets target)");
+    if (backends.packBesideExecutable) {
+        if (std::string pack = packFolder(exePath); !pack.empty())
+            search.push_back(std::move(pack));
+        else
+            engine::EventLog::warn("no asset pack found (build the assets target)");
+    } else if (search.empty() && !backends.pack) {
+        engine::EventLog::warn("no asset pack given: every picture is a placeholder");
+    }
     engine::Files::setSearchPaths(std::move(search));
+    ownsPack_ = backends.pack != nullptr;
+    if (ownsPack_) engine::Files::setSource(std::move(backends.pack));
 
     std::string storePath =
         options.store.empty() ? engine::KeyValueStore::defaultPath() : options.store;
@@ -164,10 +174,13 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
     }
     engine::AudioEngine::setShared(std::move(backends.audio));
 
-    if (!backends.host) backends.host = std::make_unique<DesktopHost>();
-    backends.host->setParentalGate(options.parentalGate);
-    host_ = backends.host.get();
-    Host::setCurrent(std::move(backends.host));
+    if (ownsHost_) {
+        if (!backends.host) backends.host = std::make_unique<DesktopHost>();
+        backends.host->setParentalGate(options.parentalGate);
+        backends.host->setKeepAspect(!options.stretch);
+        host_ = backends.host.get();
+        Host::setCurrent(std::move(backends.host));
+    }
 
     engine::Device::setLanguageCode(options.deviceLanguage);
     engine::Random::seed(options.seed);
@@ -180,6 +193,9 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
 
     auto& director = engine::Director::instance();
     director.setView(std::make_unique<engine::View>("duskfell_makeover"));
+    // The frame's size is known before the first scene asks for its pictures, so they come
+    // at the density the frame shows them at.
+    director.getView()->setFrameSize({float(options.frameWidth), float(options.frameHeight)});
     director.setFrameHook([] {
         if (Host* h = Host::current()) h->frame(engine::Director::instance().totalTime());
     });
@@ -232,7 +248,8 @@ Session::~Session() {
         engine::Director::instance().reset();
         ApplicationShutdown();
     }
-    Host::setCurrent(nullptr);
+    if (ownsHost_) Host::setCurrent(nullptr);
+    if (ownsPack_) engine::Files::setSource(nullptr);
     engine::AudioEngine::setShared(nullptr);
     engine::KeyValueStore::setShared(nullptr);
     engine::EventLog::setSink(nullptr);

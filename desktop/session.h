@@ -14,6 +14,8 @@
 #include "engine/frame_stats.h"
 
 #include "engine/audio.h"
+#include "engine/files.h"
+#include "engine/log.h"
 #include "host/desktop_host.h"
 
 namespace engine {
@@ -51,6 +53,21 @@ private:
     std::deque<std::string> kept_;
 };
 
+// What the game plays sound through and reaches the host through. Left empty: recording
+// audio when headless and the sound device otherwise; the desktop host.
+struct SessionBackends {
+    std::unique_ptr<engine::AudioEngine> audio;
+    std::unique_ptr<DesktopHost> host;
+    // The phone's: the host made when its library was loaded stays the current one (and
+    // stays after the session); the event log goes to `logSink` instead of --log; the
+    // pack is --assets or `pack` (the host's own files), never a folder found beside the
+    // executable, which there is the VM's.
+    bool keepCurrentHost = false;
+    engine::EventLog::Sink logSink;
+    bool packBesideExecutable = true;
+    std::shared_ptr<engine::AssetSource> pack;
+};
+
 class Session {
 public:
     Session();
@@ -58,12 +75,7 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // What the game plays sound through and reaches the host through. Left empty: recording
-    // audio when headless and the sound device otherwise; the desktop host.
-    struct Backends {
-        std::unique_ptr<engine::AudioEngine> audio;
-        std::unique_ptr<DesktopHost> host;
-    };
+    using Backends = SessionBackends;
 
     // Sets up everything up to and including the application's start. False with `error` set
     // when a flag's value cannot be used (an unwritable log file, a missing assets folder).
@@ -96,4 +108,6 @@ private:
     std::function<void(double, double)> observer_;
     bool drawEveryFrame_ = false;
     bool started_ = false;
+    bool ownsHost_ = true;
+    bool ownsPack_ = false;
 };

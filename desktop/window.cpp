@@ -1,9 +1,12 @@
 // The SDL2 window: events in, fixed 1/60 s steps of the game, the frame drawn by the pixel
-// renderer into a streaming texture that SDL stretches over the window (exact fit).
+// renderer at the window's own pixel size (its drawable size, high-DPI included) into a
+// streaming texture shown one to one. The game keeps its 4:3 shape with the scene's background
+// carried into the bars, or fills the window with --stretch; touches in the bars are ignored.
 #include "desktop/window.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -91,7 +94,7 @@ public:
         }
         window_.reset(SDL_CreateWindow("Duskfell Makeover", SDL_WINDOWPOS_CENTERED,
                                        SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
-                                       SDL_WINDOW_RESIZABLE));
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
         if (!window_) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
@@ -103,16 +106,22 @@ public:
             error = std::string("cannot draw in the window: ") + SDL_GetError();
             return false;
         }
-        // Smooth stretching when the window is larger than the frame.
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight));
-        if (!texture_) {
+        int w = 0, h = 0;
+        drawableSize(w, h);
+        if (!makeTexture(w, h)) {
             error = std::string("cannot make the frame texture: ") + SDL_GetError();
             return false;
         }
-        SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
         return true;
+    }
+
+    // The window's size in pixels (larger than its size in points on a high-DPI screen).
+    void drawableSize(int& w, int& h) const {
+        w = h = 0;
+        if (renderer_) SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+        if (w <= 0 || h <= 0) SDL_GetWindowSize(window_.get(), &w, &h);
+        w = std::clamp(w, 1, kMaxFrameSide);
+        h = std::clamp(h, 1, kMaxFrameSide);
     }
 
     int run(Session& session) {
@@ -154,16 +163,42 @@ public:
     }
 
 private:
+    bool makeTexture(int w, int h) {
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, w, h));
+        if (!texture_) return false;
+        SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
+        textureWidth_ = w;
+        textureHeight_ = h;
+        return true;
+    }
     void updateFrameSize() {
         int w = 0, h = 0;
-        SDL_GetWindowSize(window_.get(), &w, &h);
+        drawableSize(w, h);
         if (engine::View* view = Director::instance().getView())
             view->setFrameSize({float(w), float(h)});
     }
+    // A mouse position (window points) in the frame's pixels.
+    engine::Vec2 toPixels(int x, int y) const {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_.get(), &ww, &wh);
+        engine::View* view = Director::instance().getView();
+        if (!view || ww <= 0 || wh <= 0) return {float(x), float(y)};
+        engine::Size frame = view->frameSize();
+        return {float(x) * frame.width / float(ww), float(y) * frame.height / float(wh)};
+    }
+    bool inGame(int x, int y) const {
+        engine::View* view = Director::instance().getView();
+        engine::Vec2 p = toPixels(x, y);
+        return !view || view->inGameArea(p.x, p.y);
+    }
+    // Where a mouse position lies on the design grid; one in a bar is moved onto the game
+    // area's edge (a finger held down that wandered off the game).
     engine::Vec2 toDesign(int x, int y) const {
         engine::View* view = Director::instance().getView();
-        if (!view) return {float(x), float(kHeight - y)};
-        return view->pixelsToDesign(float(x), float(y));
+        engine::Vec2 p = toPixels(x, y);
+        if (!view) return {p.x, float(kHeight) - p.y};
+        return view->pixelsToDesignClamped(p.x, p.y);
     }
     // The phone's back button: its host calls the back-key native, whose flag the screens
     // poll every frame (an activity goes to the level screen, the level screen to the main
@@ -212,6 +247,9 @@ private:
                     }
                     break;
                 case SDL_MOUSEBUTTONDOWN:
+                    // A press in the bars beside the game is nobody's.
+                    if (e.button.button == SDL_BUTTON_LEFT && !inGame(e.button.x, e.button.y))
+                        break;
                     if (e.button.button == SDL_BUTTON_LEFT &&
                         screens_.touch(Phase::Began, toDesign(e.button.x, e.button.y)))
                         break;
@@ -257,6 +295,9 @@ private:
 
     void present(engine::PixmanRenderer& renderer) {
         compose(renderer);
+        if ((renderer.width() != textureWidth_ || renderer.height() != textureHeight_) &&
+            !makeTexture(renderer.width(), renderer.height()))
+            return;
         SDL_UpdateTexture(texture_.get(), nullptr, renderer.pixels(), renderer.width() * 4);
         SDL_RenderClear(renderer_.get());
         SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
@@ -267,6 +308,7 @@ private:
     std::unique_ptr<SDL_Window, SdlDeleter> window_;
     std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
     std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
+    int textureWidth_ = 0, textureHeight_ = 0;
     engine::Vec2 lastTouch_;
     bool touchDown_ = false;
     bool running_ = true;
@@ -290,8 +332,11 @@ int RunWindow(const Options& options, const std::string& exePath) {
         std::fprintf(stderr, "duskfell: %s\n", error.c_str());
         return 1;
     }
+    // The frame is the window's own size from the first scene on.
+    Options windowOptions = options;
+    window.drawableSize(windowOptions.frameWidth, windowOptions.frameHeight);
     Session session;
-    if (!session.start(options, exePath, error)) {
+    if (!session.start(windowOptions, exePath, error)) {
         std::fprintf(stderr, "duskfell: %s\n", error.c_str());
         return 2;
     }

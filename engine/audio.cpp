@@ -40,12 +40,11 @@ void AudioEngine::setShared(std::unique_ptr<AudioEngine> engine) {
     sharedEngine() = std::move(engine);
 }
 
-std::string AudioEngine::resolveOrWarn(const std::string& file) {
-    std::string path = Files::resolve(file);
-    if (path.empty() && warnedMissing_.insert(file).second) {
-        EventLog::warn("sound file not found: " + file);
-    }
-    return path;
+bool AudioEngine::findOrWarn(const std::string& file, std::string& path) {
+    path = Files::resolve(file);
+    if (!path.empty() || Files::exists(file)) return true;
+    if (warnedMissing_.insert(file).second) EventLog::warn("sound file not found: " + file);
+    return false;
 }
 
 bool AudioEngine::acceptVolume(float volume, const char* which, float& out) {
@@ -62,8 +61,8 @@ void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
     EventLog::write("music", "play " + file + (loop ? " loop" : ""));
     musicFile_ = file;
     musicPaused_ = false;
-    std::string path = resolveOrWarn(file);
-    if (path.empty()) {
+    std::string path;
+    if (!findOrWarn(file, path)) {
         // The old music is replaced even when the new one cannot be found.
         onStopMusic();
         return;
@@ -108,8 +107,7 @@ unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch
     effect.gain = clampOr(gain, 0.0f, 1.0f, 1.0f);
     EventLog::write("sound",
                     "play " + file + " id=" + std::to_string(effect.id) + (loop ? " loop" : ""));
-    std::string path = resolveOrWarn(file);
-    if (!path.empty()) onPlayEffect(effect, path);
+    if (std::string path; findOrWarn(file, path)) onPlayEffect(effect, path);
     return effect.id;
 }
 

@@ -63,7 +63,8 @@ public:
     virtual std::vector<Effect> playingEffects() const = 0;
 
 protected:
-    // Hooks get the resolved path of a file that exists; a missing file never reaches them.
+    // Hooks get the resolved path of a file that exists; a missing file never reaches them. The
+    // path is empty for a file that lies in no folder (the phone's host serves it by name).
     virtual void onPlayMusic(const std::string& path, bool loop) = 0;
     virtual void onStopMusic() = 0;
     virtual void onPauseMusic() = 0;
@@ -75,8 +76,9 @@ protected:
     virtual void onEffectsVolume(float volume) = 0;
 
 private:
-    // The resolved path, or empty with one warning per missing name.
-    std::string resolveOrWarn(const std::string& file);
+    // Whether the file exists, with its path in a folder (empty when it lies in none); false
+    // with one warning per missing name.
+    bool findOrWarn(const std::string& file, std::string& path);
     static bool acceptVolume(float volume, const char* which, float& out);
 
     unsigned nextId_ = 1;

@@ -1,5 +1,7 @@
 #include "engine/director.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -8,14 +10,70 @@
 
 namespace engine {
 
+FrameLayout FrameLayout::make(int width, int height, Size design, FrameFit fit) {
+    FrameLayout l;
+    l.width = std::max(1, width);
+    l.height = std::max(1, height);
+    double dw = design.width > 0 ? design.width : 1, dh = design.height > 0 ? design.height : 1;
+    int gw = l.width, gh = l.height;
+    if (fit == FrameFit::KeepAspect) {
+        double s = std::min(l.width / dw, l.height / dh);
+        gw = std::clamp(int(std::lround(dw * s)), 1, l.width);
+        gh = std::clamp(int(std::lround(dh * s)), 1, l.height);
+    }
+    l.x0 = (l.width - gw) / 2;
+    l.y0 = (l.height - gh) / 2;
+    l.x1 = l.x0 + gw;
+    l.y1 = l.y0 + gh;
+    l.sx = gw / dw;
+    l.sy = gh / dh;
+    return l;
+}
+
+AffineTransform FrameLayout::designToPixels() const {
+    return {float(sx), 0, 0, float(-sy), float(x0), float(y1)};
+}
+
+Vec2 FrameLayout::pixelsToDesign(double px, double py) const {
+    return {float((px - x0) / sx), float((y1 - py) / sy)};
+}
+
+void View::setFrameSize(Size pixels) {
+    frame_ = pixels;
+    framesChanged();
+}
+
+void View::setFrameFit(FrameFit fit) {
+    fit_ = fit;
+    framesChanged();
+}
+
 void View::setDesignResolutionSize(float w, float h, ResolutionPolicy) {
     design_ = {w, h};
+    framesChanged();
+}
+
+void View::framesChanged() {
+    TextureCache::instance().setFrameScale(frameLayout().scale());
+}
+
+FrameLayout View::frameLayout() const {
+    return FrameLayout::make(int(std::lround(frame_.width)), int(std::lround(frame_.height)),
+                             design_, fit_);
 }
 
 Vec2 View::pixelsToDesign(float px, float py) const {
-    float sx = frame_.width > 0 ? design_.width / frame_.width : 1;
-    float sy = frame_.height > 0 ? design_.height / frame_.height : 1;
-    return {px * sx, design_.height - py * sy};
+    return frameLayout().pixelsToDesign(px, py);
+}
+
+bool View::inGameArea(float px, float py) const {
+    return frameLayout().inGameArea(px, py);
+}
+
+Vec2 View::pixelsToDesignClamped(float px, float py) const {
+    FrameLayout l = frameLayout();
+    return l.pixelsToDesign(std::clamp(double(px), double(l.x0), double(l.x1)),
+                            std::clamp(double(py), double(l.y0), double(l.y1)));
 }
 
 // Never destroyed: nodes still alive at exit must find their managers.

@@ -23,23 +23,65 @@ namespace engine {
 // [SECTION] view
 enum class ResolutionPolicy { ExactFit };
 
-// The surface the game draws on: a window of some pixel size showing the design area.
+// How the design area is laid into a frame of another shape: stretched both ways to fill it
+// (exact fit, the game's own policy), or kept at its own shape, as large as fits and centred,
+// with bars beside it or above and below it.
+enum class FrameFit { ExactFit, KeepAspect };
+
+// Where the design area lies in a frame of pixels (origin top left, y down). The game area is
+// whole pixels, so its edges and the bars beside it are sharp.
+struct FrameLayout {
+    int width = 1024, height = 768;           // the frame
+    int x0 = 0, y0 = 0, x1 = 1024, y1 = 768;  // the game area: [x0, x1) by [y0, y1)
+    double sx = 1, sy = 1;                    // pixels per design point, each way
+
+    static FrameLayout make(int width, int height, Size design, FrameFit fit);
+    bool hasBars() const { return x0 > 0 || y0 > 0 || x1 < width || y1 < height; }
+    // Pixels per design point along the more stretched way: the density pictures are drawn at.
+    double scale() const { return sx > sy ? sx : sy; }
+    // Design points (origin lower left, y up) to the frame's pixels, and back.
+    AffineTransform designToPixels() const;
+    Vec2 pixelsToDesign(double px, double py) const;
+    bool inGameArea(double px, double py) const {
+        return px >= x0 && px < x1 && py >= y0 && py < y1;
+    }
+    bool operator==(const FrameLayout&) const = default;
+};
+
+// The surface the game draws on: a frame of some pixel size showing the design area. The
+// scenes only ever see the design size; the front-end tells the view the frame's real pixel
+// size (and how to fit the design area into it), the renderer draws the director's frame at
+// that size and the front-end maps its touches back through the same layout.
 class View {
 public:
     explicit View(std::string name) : name_(std::move(name)) {}
     const std::string& name() const { return name_; }
-    void setFrameSize(Size pixels) { frame_ = pixels; }
+    // The frame's size in pixels. Pictures follow it: a frame that shows the design area at
+    // 1.5 pixels a point or more draws the pack's denser pictures.
+    void setFrameSize(Size pixels);
     Size frameSize() const { return frame_; }
+    void setFrameFit(FrameFit fit);
+    FrameFit frameFit() const { return fit_; }
     void setDesignResolutionSize(float w, float h, ResolutionPolicy policy);
     Size designResolutionSize() const { return design_; }
-    // Window pixels (origin top left, y down) to design points (origin lower left, y up);
-    // exact fit stretches both ways independently.
+    FrameLayout frameLayout() const;
+    // Frame pixels (origin top left, y down) to design points (origin lower left, y up),
+    // through the layout; points in the bars map outside the design area.
     Vec2 pixelsToDesign(float px, float py) const;
+    // Whether a frame pixel shows the game (not a bar): a touch that begins in a bar is not
+    // the game's.
+    bool inGameArea(float px, float py) const;
+    // The same point moved onto the game area's nearest edge first: a finger that wandered
+    // into a bar while held down still moves along the edge.
+    Vec2 pixelsToDesignClamped(float px, float py) const;
 
 private:
+    void framesChanged();
+
     std::string name_;
     Size frame_{1024, 768};
     Size design_{1024, 768};
+    FrameFit fit_ = FrameFit::ExactFit;
 };
 
 // [SECTION] director

@@ -12,6 +12,11 @@ std::vector<std::string>& paths() {
     return p;
 }
 
+std::shared_ptr<AssetSource>& source() {
+    static std::shared_ptr<AssetSource> s;
+    return s;
+}
+
 bool isSafeName(const std::string& name) {
     if (name.empty() || name.front() == '/') return false;
     std::filesystem::path p(name);
@@ -30,6 +35,10 @@ const std::vector<std::string>& Files::searchPaths() {
     return paths();
 }
 
+void Files::setSource(std::shared_ptr<AssetSource> s) {
+    source() = std::move(s);
+}
+
 std::string Files::resolve(const std::string& name) {
     if (!isSafeName(name)) return {};
     std::error_code ec;
@@ -40,9 +49,17 @@ std::string Files::resolve(const std::string& name) {
     return {};
 }
 
+std::string Files::locate(const std::string& name) {
+    std::string path = resolve(name);
+    if (!path.empty()) return path;
+    // A path always has a folder before the name, so this cannot be mistaken for one.
+    if (isSafeName(name) && source() && source()->contains(name)) return "asset:" + name;
+    return {};
+}
+
 bool Files::readAll(const std::string& name, std::string& out) {
     std::string full = resolve(name);
-    if (full.empty()) return false;
+    if (full.empty()) return isSafeName(name) && source() && source()->read(name, out);
     std::ifstream in(full, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;

@@ -1,21 +1,42 @@
 // Where the game's files are found: a folder of real art given with --assets first, then the
-// generated pack. Names are the game's own file names ("tap_sound_Duskfell.mp3").
+// generated pack, in folders on the desktop; on the phone the pack may instead be served by
+// the host (from its APK's assets) through an asset source. Names are the game's own file
+// names ("tap_sound_Duskfell.mp3").
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// Files that do not lie in a folder: the phone's host hands out each one's bytes. Asked on
+// the game's thread only.
+class AssetSource {
+public:
+    virtual ~AssetSource() = default;
+    virtual bool contains(const std::string& name) = 0;
+    // The whole file, or false when the source has no such file or cannot read it.
+    virtual bool read(const std::string& name, std::string& out) = 0;
+};
 
 class Files {
 public:
     // Folders searched in order; the first that holds the name wins.
     static void setSearchPaths(std::vector<std::string> folders);
     static const std::vector<std::string>& searchPaths();
-    // The full path of `name`, or an empty string when no folder holds it. Names that try to
-    // leave their folder ("../x", absolute paths) are never resolved.
+    // Asked after every folder; null: none.
+    static void setSource(std::shared_ptr<AssetSource> source);
+    // The full path of `name` in a folder, or an empty string when no folder holds it. Names
+    // that try to leave their folder ("../x", absolute paths) are never resolved, nor asked of
+    // the source.
     static std::string resolve(const std::string& name);
-    // The whole file, or false when it cannot be read.
+    // What tells this file apart from every other: its path when a folder holds it, the name
+    // marked as the source's when only the source has it, empty when nothing has it.
+    static std::string locate(const std::string& name);
+    static bool exists(const std::string& name) { return !locate(name).empty(); }
+    // The whole file, from the first folder that holds it or else the source; false when
+    // neither can give it.
     static bool readAll(const std::string& name, std::string& out);
 };
 

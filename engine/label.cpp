@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -16,34 +17,47 @@ namespace engine {
 namespace {
 
 // One FreeType library and one face a font file for the whole run; labels on the main
-// thread share them.
+// thread share them. A font that lies in no folder is read whole and kept for its face.
 class Fonts {
 public:
     static Fonts& instance() {
         static Fonts fonts;
         return fonts;
     }
-    FT_Face face(const std::string& path) {
+    // `where` is the font's place as Files::locate gives it.
+    FT_Face face(const std::string& name, const std::string& where) {
         if (!lib_) return nullptr;
-        auto it = faces_.find(path);
-        if (it != faces_.end()) return it->second;
-        FT_Face f = nullptr;
-        if (FT_New_Face(lib_, path.c_str(), 0, &f) != 0) f = nullptr;
-        faces_.emplace(path, f);
-        return f;
+        auto it = faces_.find(where);
+        if (it != faces_.end()) return it->second.face;
+        Loaded loaded;
+        std::string path = Files::resolve(name);
+        if (path == where) {
+            if (FT_New_Face(lib_, path.c_str(), 0, &loaded.face) != 0) loaded.face = nullptr;
+        } else {
+            loaded.bytes = std::make_unique<std::string>();
+            if (!Files::readAll(name, *loaded.bytes) ||
+                FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(loaded.bytes->data()),
+                                   FT_Long(loaded.bytes->size()), 0, &loaded.face) != 0)
+                loaded.face = nullptr;
+        }
+        return faces_.emplace(where, std::move(loaded)).first->second.face;
     }
     ~Fonts() {
-        for (auto& [p, f] : faces_)
-            if (f) FT_Done_Face(f);
+        for (auto& [p, loaded] : faces_)
+            if (loaded.face) FT_Done_Face(loaded.face);
         if (lib_) FT_Done_FreeType(lib_);
     }
 
 private:
+    struct Loaded {
+        FT_Face face = nullptr;
+        std::unique_ptr<std::string> bytes;  // a memory face reads these for as long as it lives
+    };
     Fonts() {
         if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
     }
     FT_Library lib_ = nullptr;
-    std::unordered_map<std::string, FT_Face> faces_;
+    std::unordered_map<std::string, Loaded> faces_;
 };
 
 // UTF-8 to code points; a broken sequence becomes U+FFFD and decoding goes on.
@@ -106,8 +120,8 @@ void Label::setHorizontalAlignment(TextHAlignment a) {
 
 void Label::layout() {
     texture_.reset();
-    std::string path = Files::resolve(font_);
-    FT_Face face = path.empty() ? nullptr : Fonts::instance().face(path);
+    std::string where = Files::locate(font_);
+    FT_Face face = where.empty() ? nullptr : Fonts::instance().face(font_, where);
     int px = std::max(1, int(std::lround(size_)));
     auto lines = decodeLines(text_);
     fontOk_ = face && FT_Set_Pixel_Sizes(face, 0, FT_UInt(px)) == 0;

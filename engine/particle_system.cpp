@@ -169,7 +169,7 @@ bool ParticleConfig::parse(const std::string& xml, const std::string& name, Part
     c.textureFileName = str("textureFileName");
 
     // The picture: the named file when the game has it, else the one carried in the list.
-    if (!c.textureFileName.empty() && !Files::resolve(c.textureFileName).empty()) {
+    if (!c.textureFileName.empty() && Files::exists(c.textureFileName)) {
         c.texture = TextureCache::instance().get(c.textureFileName);
     } else if (std::string data = str("textureImageData"); !data.empty()) {
         std::string bytes;
@@ -187,7 +187,7 @@ bool ParticleConfig::parse(const std::string& xml, const std::string& name, Part
 bool ParticleSystem::init() {
     anchor_ = {0.5f, 0.5f};
     if (!config_ && !file_.empty()) {
-        std::string path = Files::resolve(file_);
+        std::string path = Files::locate(file_);
         auto& cache = configCache();
         auto it = path.empty() ? cache.end() : cache.find(path);
         if (it != cache.end()) {

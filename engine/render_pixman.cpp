@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "engine/director.h"
+#include "engine/frame_bars.h"
 #include "engine/list_view.h"
 #include "engine/node.h"
 #include "engine/screenshot.h"
@@ -131,12 +132,13 @@ uint16_t wide(unsigned v8) {
 struct CacheKey {
     int64_t a, b, c, d, fx, fy;
     int64_t px = 0, py = 0, tw = 0, th = 0;
+    int64_t solidEdges = 0;
     bool operator==(const CacheKey&) const = default;
 };
 struct CacheKeyHash {
     size_t operator()(const CacheKey& k) const {
         uint64_t h = 1469598103934665603ull;
-        for (int64_t v : {k.a, k.b, k.c, k.d, k.fx, k.fy, k.px, k.py, k.tw, k.th})
+        for (int64_t v : {k.a, k.b, k.c, k.d, k.fx, k.fy, k.px, k.py, k.tw, k.th, k.solidEdges})
             h = (h ^ uint64_t(v)) * 1099511628211ull;
         return size_t(h);
     }
@@ -240,12 +242,11 @@ TextureImage* textureImage(const Texture& texture) {
     auto fresh = std::make_shared<TextureImage>();
     fresh->data = px.data();
     auto* bits = const_cast<uint32_t*>(px.data());
-    fresh->image = pixman_image_create_bits(PIXMAN_a8r8g8b8, texture.width(), texture.height(),
-                                            bits, texture.width() * 4);
+    const int w = texture.pixelWidth(), h = texture.pixelHeight();
+    fresh->image = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, bits, w * 4);
     if (!fresh->image) return nullptr;
     if (texture.isOpaque())
-        fresh->opaqueImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, texture.width(),
-                                                      texture.height(), bits, texture.width() * 4);
+        fresh->opaqueImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, bits, w * 4);
     texture.rendererData = fresh;
     texture.rendererVersion = texture.version();
     return fresh.get();
@@ -329,15 +330,18 @@ bool isPlainCopy(const Affine& D) {
     return near(D.a, 1) && near(D.b, 0) && near(D.c, 0) && near(D.d, 1);
 }
 
-// The part of a picture a draw shows, in its pixels; false when nothing of it is.
+// The part of a picture a draw shows (given in its points), in its pixels; false when nothing
+// of it is.
 bool sourcePart(const Texture& texture, const Rect& part, int& x0, int& y0, int& x1, int& y1) {
-    int iw = texture.width(), ih = texture.height();
+    int iw = texture.pixelWidth(), ih = texture.pixelHeight();
     x0 = 0, y0 = 0, x1 = iw, y1 = ih;
-    if (part.size.width > 0 && part.size.height > 0) {
-        x0 = std::clamp(int(std::lround(part.minX())), 0, iw);
-        y0 = std::clamp(int(std::lround(part.minY())), 0, ih);
-        x1 = std::clamp(int(std::lround(part.maxX())), x0, iw);
-        y1 = std::clamp(int(std::lround(part.maxY())), y0, ih);
+    if (part.size.width > 0 && part.size.height > 0 && texture.width() > 0 &&
+        texture.height() > 0) {
+        double kx = double(iw) / texture.width(), ky = double(ih) / texture.height();
+        x0 = std::clamp(int(std::lround(part.minX() * kx)), 0, iw);
+        y0 = std::clamp(int(std::lround(part.minY() * ky)), 0, ih);
+        x1 = std::clamp(int(std::lround(part.maxX() * kx)), x0, iw);
+        y1 = std::clamp(int(std::lround(part.maxY() * ky)), y0, ih);
     }
     return x1 > x0 && y1 > y0;
 }
@@ -345,16 +349,45 @@ bool sourcePart(const Texture& texture, const Rect& part, int& x0, int& y0, int&
 }  // namespace
 
 PixmanRenderer::PixmanRenderer(int width, int height, Size design)
-    : width_(std::max(1, width)), height_(std::max(1, height)), design_(design) {
+    : PixmanRenderer(FrameLayout::make(width, height, design, FrameFit::ExactFit), design) {}
+
+PixmanRenderer::PixmanRenderer(const FrameLayout& layout, Size design)
+    : width_(layout.width), height_(layout.height), design_(design), layout_(layout) {
     own_.assign(size_t(width_) * size_t(height_), 0xff000000u);
     bits_ = own_.data();
     image_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, width_, height_, bits_, width_ * 4);
 }
 
 PixmanRenderer::PixmanRenderer(uint32_t* pixels, int width, int height)
-    : width_(width), height_(height), design_(float(width), float(height)), bits_(pixels) {
+    : width_(width),
+      height_(height),
+      design_(float(width), float(height)),
+      layout_(FrameLayout::make(width, height, design_, FrameFit::ExactFit)),
+      ownsPixels_(false),
+      bits_(pixels) {
     if (bits_ && width_ > 0 && height_ > 0)
         image_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, width_, height_, bits_, width_ * 4);
+}
+
+void PixmanRenderer::setLayout(const FrameLayout& layout) {
+    if (!ownsPixels_ || layout == layout_) return;
+    if (layout.width != width_ || layout.height != height_) {
+        if (image_) pixman_image_unref(image_);
+        width_ = std::max(1, layout.width);
+        height_ = std::max(1, layout.height);
+        own_.assign(size_t(width_) * size_t(height_), 0xff000000u);
+        own_.shrink_to_fit();
+        bits_ = own_.data();
+        image_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, width_, height_, bits_, width_ * 4);
+        appliedClip_ = -1;
+    }
+    layout_ = layout;
+    layout_.width = width_;
+    layout_.height = height_;
+    incoming_.reset();
+    bars_.reset();
+    barsSource_ = {};
+    barsDirty_ = true;
 }
 
 PixmanRenderer::~PixmanRenderer() {
@@ -379,9 +412,7 @@ void PixmanRenderer::clear(Color4B c) {
 }
 
 AffineTransform PixmanRenderer::toPixels() const {
-    float sx = design_.width > 0 ? float(width_) / design_.width : 1;
-    float sy = design_.height > 0 ? float(height_) / design_.height : 1;
-    return {sx, 0, 0, -sy, 0, float(height_)};
+    return layout_.designToPixels();
 }
 
 void PixmanRenderer::renderScene(Node* scene) {
@@ -393,6 +424,10 @@ void PixmanRenderer::renderScene(Node* scene) {
 
 void PixmanRenderer::renderFrame() {
     Director& dir = Director::instance();
+    if (const View* view = dir.getView()) {
+        design_ = view->designResolutionSize();
+        setLayout(view->frameLayout());
+    }
     Node* out = dir.getRunningScene();
     Node* in = dir.getIncomingScene();
     ++gFrame;
@@ -413,12 +448,15 @@ void PixmanRenderer::renderFrame() {
             if (a > 0)
                 fillRect(AffineTransform::identity(), design_, {0, 0, 0, a}, BlendFunc::normal());
             endFrame();
+            darkenBars(a);
             break;
         }
         case TransitionKind::RadialClockwise:
             visit(out, AffineTransform::identity());
             endFrame();
             drawRadialReveal(in, p);
+            // The incoming scene's bars came in with its fan.
+            if (layout_.hasBars()) barsDirty_ = true;
             break;
         case TransitionKind::None:
             visit(in, AffineTransform::identity());
@@ -431,12 +469,15 @@ void PixmanRenderer::beginFrame(const ClipRect* bound) {
     draws_.clear();
     clipStack_.clear();
     clipRects_.clear();
-    appliedClip_ = -1;
-    if (image_) pixman_image_set_clip_region32(image_, nullptr);
-    area_ = {0, 0, width_, height_};
-    if (bound) {
-        area_ = {std::max(0, bound->x0), std::max(0, bound->y0), std::min(width_, bound->x1),
-                 std::min(height_, bound->y1)};
+    appliedClip_ = -2;  // whatever the image holds now, set afresh
+    useClip(-1);
+    // The frame draws inside its game area only (the bars are painted apart), and inside
+    // `bound` when one is given.
+    area_ = gameArea();
+    if (bound)
+        area_ = {std::max(area_.x0, bound->x0), std::max(area_.y0, bound->y0),
+                 std::min(area_.x1, bound->x1), std::min(area_.y1, bound->y1)};
+    if (bound || layout_.hasBars()) {
         clipRects_.push_back(area_);
         clipStack_.push_back(0);
     }
@@ -449,14 +490,81 @@ void PixmanRenderer::endFrame() {
     // Everything under the last draw that hides the whole frame is never drawn.
     size_t first = draws_.size();
     while (first > 0 && !coversFrame(draws_[first - 1])) --first;
+    const Draw* cover = nullptr;
     if (first == 0) {
         fillArea(area_, 0xff000000u);
     } else {
         --first;
+        draws_[first].solidEdges = true;
+        cover = &draws_[first];
     }
     for (size_t i = first; i < draws_.size(); ++i) execute(draws_[i]);
     useClip(-1);
+    if (layout_.hasBars()) paintBars(cover);
     draws_.clear();
+}
+
+void PixmanRenderer::paintBars(const Draw* cover) {
+    BarsSource source;
+    source.layout = layout_;
+    const uint32_t* pixels = nullptr;
+    int pw = 0, ph = 0;
+    int sx0, sy0, sx1, sy1;
+    if (cover && cover->texture &&
+        sourcePart(*cover->texture, cover->style.source, sx0, sy0, sx1, sy1)) {
+        // The scene's background, as the cover draw lays it onto the game area.
+        const Texture& t = *cover->texture;
+        Affine D =
+            placement(toPixels() * cover->world, cover->size, cover->style, sx1 - sx0, sy1 - sy0);
+        if (placeable(D) && std::fabs(D.det()) > 1e-9) {
+            Affine toSource = Affine{1, 0, 0, 1, double(sx0), double(sy0)} * D.inverted();
+            double m[6] = {toSource.a, toSource.b,  toSource.c,
+                           toSource.d, toSource.tx, toSource.ty};
+            std::copy(m, m + 6, source.toSource);
+            source.texture = &t;
+            source.version = t.version();
+            pixels = t.pixels().data();
+            pw = t.pixelWidth();
+            ph = t.pixelHeight();
+        }
+    }
+    if (!bars_) bars_ = std::make_unique<FrameBars>();
+    if (pixels && !(source == barsSource_)) {
+        bars_->build(layout_, pixels, pw, ph, source.toSource);
+        barsSource_ = source;
+        barsDirty_ = true;
+    } else if (!pixels && !bars_->built()) {
+        // No background to carry out: the game area's own pixels, until a background comes.
+        double identity[6] = {1, 0, 0, 1, 0, 0};
+        bars_->build(layout_, bits_, width_, height_, identity);
+        barsSource_ = {};
+        barsDirty_ = true;
+    }
+    if (!barsDirty_) return;
+    if (image_) pixman_image_set_clip_region32(image_, nullptr);
+    appliedClip_ = -2;
+    bars_->paint(image_);
+    barsDirty_ = false;
+}
+
+void PixmanRenderer::darkenBars(uint8_t alpha) {
+    if (!layout_.hasBars() || alpha == 0 || !image_) return;
+    pixman_color_t black{0, 0, 0, uint16_t(alpha * 257)};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&black);
+    pixman_region32_t bars, game;
+    pixman_region32_init_rect(&bars, 0, 0, unsigned(width_), unsigned(height_));
+    pixman_region32_init_rect(&game, layout_.x0, layout_.y0, unsigned(layout_.x1 - layout_.x0),
+                              unsigned(layout_.y1 - layout_.y0));
+    pixman_region32_subtract(&bars, &bars, &game);
+    pixman_image_set_clip_region32(image_, &bars);
+    appliedClip_ = -2;
+    pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, image_, 0, 0, 0, 0, 0, 0, width_,
+                             height_);
+    pixman_image_set_clip_region32(image_, nullptr);
+    pixman_region32_fini(&bars);
+    pixman_region32_fini(&game);
+    pixman_image_unref(solid);
+    barsDirty_ = true;
 }
 
 void PixmanRenderer::fillArea(const ClipRect& r, uint32_t pixel) {
@@ -468,7 +576,7 @@ void PixmanRenderer::fillArea(const ClipRect& r, uint32_t pixel) {
 
 void PixmanRenderer::drawRadialReveal(Node* incoming, float progress) {
     if (progress <= 0 || !image_) return;
-    if (!incoming_) incoming_ = std::make_unique<PixmanRenderer>(width_, height_, design_);
+    if (!incoming_) incoming_ = std::make_unique<PixmanRenderer>(layout_, design_);
     PixmanRenderer& other = *incoming_;
     other.drawLog_ = drawLog_;
     if (progress >= 1) {
@@ -522,16 +630,17 @@ void PixmanRenderer::drawRadialReveal(Node* incoming, float progress) {
 }
 
 PixmanRenderer::ClipRect PixmanRenderer::clipRect(int clip) const {
-    ClipRect frame{0, 0, width_, height_};
+    ClipRect frame = gameArea();
     if (clip < 0 || size_t(clip) >= clipRects_.size()) return frame;
     const ClipRect& c = clipRects_[size_t(clip)];
-    return {std::max(c.x0, 0), std::max(c.y0, 0), std::min(c.x1, width_), std::min(c.y1, height_)};
+    return {std::max(c.x0, frame.x0), std::max(c.y0, frame.y0), std::min(c.x1, frame.x1),
+            std::min(c.y1, frame.y1)};
 }
 
 void PixmanRenderer::useClip(int clip) {
     if (!image_ || clip == appliedClip_) return;
     appliedClip_ = clip;
-    if (clip < 0) {
+    if (clip < 0 && !layout_.hasBars()) {
         pixman_image_set_clip_region32(image_, nullptr);
         return;
     }
@@ -641,7 +750,8 @@ bool PixmanRenderer::coversFrame(const Draw& d) const {
         return std::lround(x0) <= area_.x0 && std::lround(y0) <= area_.y0 &&
                std::lround(x1) >= area_.x1 && std::lround(y1) >= area_.y1;
     }
-    if (d.style.opacity != 255 || d.texture->width() <= 0 || d.texture->height() <= 0) return false;
+    if (d.style.opacity != 255 || d.texture->pixelWidth() <= 0 || d.texture->pixelHeight() <= 0)
+        return false;
     int sx0, sy0, sx1, sy1;
     if (!sourcePart(*d.texture, d.style.source, sx0, sy0, sx1, sy1)) return false;
     int pw = sx1 - sx0, ph = sy1 - sy0;
@@ -652,12 +762,14 @@ bool PixmanRenderer::coversFrame(const Draw& d) const {
         int dx = int(std::floor(D.tx + 0.5)), dy = int(std::floor(D.ty + 0.5));
         covers = dx <= area_.x0 && dy <= area_.y0 && dx + pw >= area_.x1 && dy + ph >= area_.y1;
     } else {
-        // A filtered edge fades over about a source pixel: only what lies well inside counts.
-        double margin = 1 + std::ceil(std::max(std::fabs(D.a), std::fabs(D.d)));
+        // A filtered edge would fade over about a source pixel; the cover is drawn with its
+        // edge pixels carried outwards instead (a background scaled to a frame of another
+        // size meets the frame's edge exactly), so reaching the edge is enough.
+        constexpr double kEdge = 1e-3;
         double x0, y0, x1, y1;
         bounds(D, pw, ph, x0, y0, x1, y1);
-        covers = x0 <= area_.x0 - margin && y0 <= area_.y0 - margin && x1 >= area_.x1 + margin &&
-                 y1 >= area_.y1 + margin;
+        covers = x0 <= area_.x0 + kEdge && y0 <= area_.y0 + kEdge && x1 >= area_.x1 - kEdge &&
+                 y1 >= area_.y1 - kEdge;
     }
     // Last, as it needs the pixels: this picture is drawn either way.
     return covers && d.texture->isOpaque();
@@ -669,7 +781,7 @@ void PixmanRenderer::drawPicture(const Draw& d) {
     if (!image_ || style.opacity <= 0 || d.size.width <= 0 || d.size.height <= 0) return;
     pixman_op_t op;
     if (!blendOperator(style.blend, op)) return;
-    if (texture.width() <= 0 || texture.height() <= 0) return;
+    if (texture.pixelWidth() <= 0 || texture.pixelHeight() <= 0) return;
     int sx0, sy0, sx1, sy1;
     if (!sourcePart(texture, style.source, sx0, sy0, sx1, sy1)) return;
     int iw = sx1 - sx0, ih = sy1 - sy0;
@@ -691,11 +803,11 @@ void PixmanRenderer::drawPicture(const Draw& d) {
     bool plain = isPlainCopy(D);
     pixman_image_t* src = plain && ti->opaqueImage ? ti->opaqueImage : ti->image;
     pixman_image_t* view = nullptr;
-    if (sx0 != 0 || sy0 != 0 || iw != texture.width() || ih != texture.height()) {
-        auto* base =
-            const_cast<uint32_t*>(ti->data) + size_t(sy0) * size_t(texture.width()) + size_t(sx0);
+    if (sx0 != 0 || sy0 != 0 || iw != texture.pixelWidth() || ih != texture.pixelHeight()) {
+        auto* base = const_cast<uint32_t*>(ti->data) + size_t(sy0) * size_t(texture.pixelWidth()) +
+                     size_t(sx0);
         view = pixman_image_create_bits(pixman_image_get_format(src), iw, ih, base,
-                                        texture.width() * 4);
+                                        texture.pixelWidth() * 4);
         if (!view) return;
         src = view;
     }
@@ -710,6 +822,8 @@ void PixmanRenderer::drawPicture(const Draw& d) {
 
     int ix = int(std::floor(D.tx)), iy = int(std::floor(D.ty));
     double fx = D.tx - ix, fy = D.ty - iy;
+    // A cover's edge pixels reach out to the frame's edge rather than fading there.
+    if (d.solidEdges) pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
     CacheKey key;
     if (style.snap) {
         // Width and height to whole pixels, the angle to a few degrees, the place to a pixel:
@@ -732,6 +846,7 @@ void PixmanRenderer::drawPicture(const Draw& d) {
         key = {std::llround(D.a * 65536),         std::llround(D.b * 65536),
                std::llround(D.c * 65536),         std::llround(D.d * 65536),
                std::llround(fx * kSubPixelSteps), std::llround(fy * kSubPixelSteps)};
+        key.solidEdges = d.solidEdges ? 1 : 0;
         fx = double(key.fx) / kSubPixelSteps, fy = double(key.fy) / kSubPixelSteps;
     }
     Affine local = D;
@@ -807,6 +922,7 @@ void PixmanRenderer::drawPicture(const Draw& d) {
             clearTransform(src);
         }
     }
+    if (d.solidEdges) pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
     if (view) pixman_image_unref(view);
 }
 
@@ -849,6 +965,16 @@ void PixmanRenderer::drawRect(const Draw& d) {
 
 bool PixmanRenderer::writePng(const std::string& path, bool opaque) const {
     return writePngPixels(path, bits_, width_, height_, opaque);
+}
+
+void OpaqueRgbaBytes(const uint32_t* argb, size_t count, uint8_t* rgba) {
+    for (size_t i = 0; i < count; ++i, rgba += 4) {
+        const uint32_t p = argb[i];
+        rgba[0] = uint8_t(p >> 16);
+        rgba[1] = uint8_t(p >> 8);
+        rgba[2] = uint8_t(p);
+        rgba[3] = 0xff;
+    }
 }
 
 }  // namespace engine

@@ -5,6 +5,10 @@
 // A frame is gathered as a list of draws before anything is drawn: whatever lies under the
 // last opaque picture that covers the whole frame is skipped (the frame is not even cleared),
 // and a picture entirely outside the frame or its clip is never decoded.
+//
+// The frame may have any pixel size: the design grid is laid onto it by a frame layout, the
+// view's for the director's frame (stretched both ways, or kept at its shape with the scene's
+// background carried into the bars beside it).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/director.h"
 #include "engine/geometry.h"
 #include "engine/renderer.h"
 
@@ -19,7 +24,13 @@ typedef union pixman_image pixman_image_t;
 
 namespace engine {
 
+class FrameBars;
 class Node;
+
+// A frame's pixels as the bytes R, G, B, A each (a canvas's ImageData, an Android ARGB_8888
+// Bitmap's copyPixelsFromBuffer), fully opaque: a frame is drawn over opaque black, so its
+// colour needs no unpremultiplying.
+void OpaqueRgbaBytes(const uint32_t* argb, size_t count, uint8_t* rgba);
 
 // One draw a frame asked for, as its target's pixels see it, before anything was skipped:
 // what the benchmarks replay with bare pixman calls to measure the renderer against.
@@ -41,9 +52,11 @@ public:
     static constexpr int kFrameWidth = 1024;
     static constexpr int kFrameHeight = 768;
 
-    // A frame of its own, `width` by `height` pixels showing `design` points.
+    // A frame of its own, `width` by `height` pixels showing `design` points (stretched).
     explicit PixmanRenderer(int width = kFrameWidth, int height = kFrameHeight,
                             Size design = {float(kFrameWidth), float(kFrameHeight)});
+    // A frame of its own laid out as `layout` says.
+    explicit PixmanRenderer(const FrameLayout& layout, Size design);
     // Draws into pixels held elsewhere (a render texture): one point a pixel, rows top first.
     PixmanRenderer(uint32_t* pixels, int width, int height);
     ~PixmanRenderer() override;
@@ -57,11 +70,17 @@ public:
     // The pixel at (x, y), origin top left; 0 outside.
     uint32_t pixel(int x, int y) const;
 
+    // How the design area lies in the frame. Setting another one resizes a frame of its own
+    // (its pixels are then undefined until drawn); a frame held elsewhere keeps its size.
+    const FrameLayout& layout() const { return layout_; }
+    void setLayout(const FrameLayout& layout);
+
     // Fills every pixel with `color` (not premultiplied), replacing what was there.
     void clear(Color4B color);
     // Draws the scene over opaque black.
     void renderScene(Node* scene);
-    // The director's frame: the running scene, or both scenes while a transition plays.
+    // The director's frame: the running scene, or both scenes while a transition plays, at
+    // the view's frame size and layout (a frame of its own follows the view).
     void renderFrame();
     // Draws `node` and its subtree as seen through `parentWorld`; hidden nodes draw nothing.
     void visit(Node* node, const AffineTransform& parentWorld);
@@ -93,6 +112,8 @@ private:
         DrawStyle style;
         Color4B color;
         int clip;  // index into clipRects_, -1 for none
+        // The frame's cover: a filtered edge is carried outwards instead of fading.
+        bool solidEdges = false;
     };
     // A frame's draws are gathered between these two, then drawn over opaque black (only
     // inside `bound` when one is given, the rest left as it is).
@@ -107,10 +128,15 @@ private:
     void useClip(int clip);
     ClipRect clipRect(int clip) const;
     void drawRadialReveal(Node* incoming, float progress);
+    void paintBars(const Draw* cover);
+    void darkenBars(uint8_t alpha);
+    ClipRect gameArea() const { return {layout_.x0, layout_.y0, layout_.x1, layout_.y1}; }
     AffineTransform toPixels() const;
 
     int width_, height_;
     Size design_;
+    FrameLayout layout_;
+    bool ownsPixels_ = true;
     std::vector<uint32_t> own_;
     uint32_t* bits_;
     pixman_image_t* image_ = nullptr;
@@ -118,13 +144,24 @@ private:
     // frame's clips, and the one set on the image now (-1: none).
     std::vector<int> clipStack_;
     std::vector<ClipRect> clipRects_;
-    int appliedClip_ = -1;
+    int appliedClip_ = -2;       // -2: not known (set afresh at the next use)
     ClipRect area_{0, 0, 0, 0};  // the part of the target this frame draws
     bool recording_ = false;
     std::vector<Draw> draws_;
     // The radial wipe's incoming scene, drawn apart and kept from frame to frame.
     std::unique_ptr<PixmanRenderer> incoming_;
     std::vector<DrawRecord>* drawLog_ = nullptr;
+    // The bars beside a game area kept at its shape, what they were built from, and whether
+    // something drew over them since they were last painted.
+    std::unique_ptr<FrameBars> bars_;
+    struct BarsSource {
+        const void* texture = nullptr;
+        uint64_t version = 0;
+        double toSource[6] = {0, 0, 0, 0, 0, 0};
+        FrameLayout layout;
+        bool operator==(const BarsSource&) const = default;
+    } barsSource_;
+    bool barsDirty_ = true;
 };
 
 }  // namespace engine

@@ -13,7 +13,7 @@ struct DrawStyle {
     Color3B color = Color3B::white();
     BlendFunc blend = BlendFunc::normal();
     bool flipX = false, flipY = false;
-    // The part of the picture shown, in its pixels (rows top first); empty means all of it.
+    // The part of the picture shown, in its points (rows top first); empty means all of it.
     Rect source;
     // Small pictures that change size and angle every frame (particles): the renderer may
     // round their size, angle and place to whole pixels and reuse its scaled copies.

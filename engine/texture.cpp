@@ -41,7 +41,10 @@ namespace engine {
 struct DecodeJob {
     enum class State { Queued, Running, Done, Dropped };
     std::string path;
-    Texture::Loader load;  // instead of the file at `path`
+    // The file itself when it lies in no folder (the phone's host served it), read on the
+    // main thread, so workers never call into the host.
+    std::shared_ptr<const std::string> bytes;
+    Texture::Loader load;  // instead of a file
     int width = 0, height = 0;
     State state = State::Queued;
     bool ok = false, opaque = false;
@@ -201,6 +204,22 @@ bool decoderSafe(const std::string& path) {
     return decoderSafe(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+// The decoder on bytes it may be given, or null.
+unsigned char* loadFromMemory(const std::string& bytes, int& w, int& h, int& n) {
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() > size_t(std::numeric_limits<int>::max()) || !decoderSafe(p, bytes.size()))
+        return nullptr;
+    return stbi_load_from_memory(p, int(bytes.size()), &w, &h, &n, 4);
+}
+
+// The size a picture's header gives, or false when it is not one the decoder may be given.
+bool pictureInfo(const std::string& bytes, int& w, int& h) {
+    int n = 0;
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return bytes.size() <= size_t(std::numeric_limits<int>::max()) &&
+           decoderSafe(p, bytes.size()) && stbi_info_from_memory(p, int(bytes.size()), &w, &h, &n);
+}
+
 void runDecode(DecodeJob& job) {
     if (job.load) {
         job.ok = job.load(job.pixels, job.opaque) &&
@@ -212,9 +231,11 @@ void runDecode(DecodeJob& job) {
         return;
     }
     int w = 0, h = 0, n = 0;
-    unsigned char* data = job.path.empty() || !decoderSafe(job.path)
-                              ? nullptr
-                              : stbi_load(job.path.c_str(), &w, &h, &n, 4);
+    unsigned char* data = nullptr;
+    if (job.bytes)
+        data = loadFromMemory(*job.bytes, w, h, n);
+    else if (!job.path.empty() && decoderSafe(job.path))
+        data = stbi_load(job.path.c_str(), &w, &h, &n, 4);
     if (data && w == job.width && h == job.height) {
         job.pixels = toPremultipliedArgb(data, w, h, job.opaque);
         job.ok = true;
@@ -272,6 +293,7 @@ public:
             lock.unlock();
             auto copy = std::make_shared<DecodeJob>();
             copy->path = job->path;
+            copy->bytes = job->bytes;
             copy->load = job->load;
             copy->width = job->width;
             copy->height = job->height;
@@ -441,8 +463,8 @@ std::shared_ptr<Texture> Texture::fromPixels(std::string name, int w, int h,
                                              std::vector<uint32_t> premultipliedArgb) {
     auto t = std::make_shared<Texture>();
     t->name_ = std::move(name);
-    t->width_ = w;
-    t->height_ = h;
+    t->width_ = t->pixelWidth_ = w;
+    t->height_ = t->pixelHeight_ = h;
     t->pixels_ = std::move(premultipliedArgb);
     t->pixels_.resize(size_t(w) * size_t(h));
     t->decoded_ = true;
@@ -479,6 +501,7 @@ void Texture::takeDecoded() const {
     if (!job) {
         job = std::make_shared<DecodeJob>();
         job->path = path_;
+        job->bytes = std::move(bytes_);
         job->load = loader_;
         job->width = width_;
         job->height = height_;
@@ -539,20 +562,29 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     t->name_ = name;
     t->path_ = Files::resolve(name);
     int w = 0, h = 0, n = 0;
-    if (t->path_.empty() || !decoderSafe(t->path_) || !stbi_info(t->path_.c_str(), &w, &h, &n) ||
-        !sizeFits(w, h)) {
+    bool readable = false;
+    if (!t->path_.empty()) {
+        readable = decoderSafe(t->path_) && stbi_info(t->path_.c_str(), &w, &h, &n);
+    } else if (std::string bytes; Files::readAll(name, bytes)) {
+        readable = pictureInfo(bytes, w, h);
+        if (readable) t->bytes_ = std::make_shared<const std::string>(std::move(bytes));
+    }
+    if (!readable || !sizeFits(w, h)) {
+        t->bytes_.reset();
         EventLog::warn("picture " + name + " cannot be loaded; showing a placeholder");
         t->placeholder_ = true;
         t->width_ = t->height_ = Texture::kPlaceholderSize;
+        t->pixelWidth_ = t->pixelHeight_ = Texture::kPlaceholderSize;
         t->pixels_ = placeholderPixels();
         t->decoded_ = true;
         t->opaque_ = true;
     } else {
-        t->width_ = w;
-        t->height_ = h;
+        t->width_ = t->pixelWidth_ = w;
+        t->height_ = t->pixelHeight_ = h;
         if (decodeAhead_) {
             t->job_ = std::make_shared<DecodeJob>();
             t->job_->path = t->path_;
+            t->job_->bytes = std::move(t->bytes_);
             t->job_->width = w;
             t->job_->height = h;
             decodeQueue().submit(t->job_);
@@ -565,11 +597,8 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
 bool TextureCache::decodePixels(const std::string& bytes, int& width, int& height,
                                 std::vector<uint32_t>& pixels, bool& opaque) {
     int w = 0, h = 0, n = 0;
-    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() > size_t(std::numeric_limits<int>::max()) || !decoderSafe(p, bytes.size()) ||
-        !stbi_info_from_memory(p, int(bytes.size()), &w, &h, &n) || !sizeFits(w, h))
-        return false;
-    unsigned char* data = stbi_load_from_memory(p, int(bytes.size()), &w, &h, &n, 4);
+    if (!pictureInfo(bytes, w, h) || !sizeFits(w, h)) return false;
+    unsigned char* data = loadFromMemory(bytes, w, h, n);
     if (!data) return false;
     pixels = toPremultipliedArgb(data, w, h, opaque);
     stbi_image_free(data);
@@ -590,8 +619,8 @@ std::shared_ptr<Texture> TextureCache::fromLoader(std::string name, int width, i
                                                   Texture::Loader load) {
     auto t = std::make_shared<Texture>();
     t->name_ = std::move(name);
-    t->width_ = width;
-    t->height_ = height;
+    t->width_ = t->pixelWidth_ = width;
+    t->height_ = t->pixelHeight_ = height;
     t->loader_ = std::move(load);
     // Without threads a queued job waits for the main thread to need it: it would never
     // fill in, so it is made at its first draw instead.
@@ -614,6 +643,10 @@ bool TextureCache::decodeAhead() const {
     return decodeAhead_;
 }
 
+void TextureCache::setFrameScale(double scale) {
+    frameScale_ = scale;
+}
+
 std::vector<std::shared_ptr<Texture>> TextureCache::prefetch(
     const std::vector<std::string>& names) {
     std::vector<std::shared_ptr<Texture>> pictures;
@@ -621,7 +654,7 @@ std::vector<std::shared_ptr<Texture>> TextureCache::prefetch(
     pictures.reserve(names.size());
     // A hint, not a request: a name no folder holds is passed over without a warning.
     for (const std::string& name : names)
-        if (!Files::resolve(name).empty()) pictures.push_back(get(name));
+        if (Files::exists(name)) pictures.push_back(get(name));
     return pictures;
 }
 

@@ -37,8 +37,12 @@ public:
     Texture& operator=(const Texture&) = delete;
 
     const std::string& name() const { return name_; }
+    // The picture's size in points: what a sprite showing it measures, its hit box.
     int width() const { return width_; }
     int height() const { return height_; }
+    // The size of its pixels: its points times the density it was drawn at.
+    int pixelWidth() const { return pixelWidth_; }
+    int pixelHeight() const { return pixelHeight_; }
     bool isPlaceholder() const { return placeholder_; }
     // Premultiplied ARGB32 (0xAARRGGBB), rows top first. The first call takes over a decode
     // done ahead, waits for one under way, or decodes here.
@@ -66,8 +70,11 @@ private:
     void takeDecoded() const;
 
     std::string name_, path_;
+    // The file's bytes until they are decoded, when it lies in no folder.
+    mutable std::shared_ptr<const std::string> bytes_;
     Loader loader_;
     int width_ = 0, height_ = 0;
+    int pixelWidth_ = 0, pixelHeight_ = 0;
     bool placeholder_ = false;
     bool fillsIn_ = false;
     mutable bool decoded_ = false;
@@ -100,6 +107,10 @@ public:
     // a headless run that never draws decodes nothing.
     void setDecodeAhead(bool on);
     bool decodeAhead() const;
+    // Pixels a design point covers in the frame (the view tells the cache when its frame
+    // changes).
+    void setFrameScale(double scale);
+    double frameScale() const { return frameScale_; }
     // Pictures a screen is about to show, asked for ahead so that they are decoded by then.
     // The cache keeps every picture until the next change of scene; holding what this returns
     // keeps them across one (pictures of the screen that comes next). Names no folder holds
@@ -131,6 +142,7 @@ private:
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> textures_;
     std::atomic<bool> decodeAhead_{false};
+    double frameScale_ = 1;
 };
 
 }  // namespace engine

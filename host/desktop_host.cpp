@@ -24,7 +24,10 @@ public:
         host_.invoke(name_);
         return host_.scaleLevel_;
     }
-    bool callBool() override { return host_.parentalGate_; }
+    bool callBool() override {
+        return name_ == GameApplication::kKeepAspectMethod ? host_.keepAspect_
+                                                           : host_.parentalGate_;
+    }
 
 private:
     DesktopHost& host_;
@@ -34,8 +37,10 @@ private:
 std::unique_ptr<Host::Method> DesktopHost::lookUp(std::string_view classPath, std::string_view name,
                                                   std::string_view signature) {
     if (!HostActivityHas(classPath, name, signature)) return nullptr;
-    // Without --parental-gate this host is one built without the gate's method.
+    // Without --parental-gate this host is one built without the gate's method; with
+    // --stretch, one built without the question of the shape.
     if (name == "isParentalGateRequired" && !parentalGate_) return nullptr;
+    if (name == GameApplication::kKeepAspectMethod && !keepAspect_) return nullptr;
     return std::make_unique<DesktopMethod>(*this, std::string(name));
 }
 

@@ -23,6 +23,9 @@ public:
     void setScaleLevel(float scale) { scaleLevel_ = scale; }
     // Whether this host asks for the parents' gate (the --parental-gate flag).
     void setParentalGate(bool on) { parentalGate_ = on; }
+    // Whether this host asks for the game to keep its shape in a frame of another shape (on
+    // unless --stretch).
+    void setKeepAspect(bool on) { keepAspect_ = on; }
     bool rewardPending() const { return rewardDue_.has_value(); }
 
     // Call at the start of each frame. Grants a pending reward once its game time has come:
@@ -45,6 +48,7 @@ private:
     double rewardDelay_ = kRewardDelaySeconds;
     float scaleLevel_ = 1.0f;
     bool parentalGate_ = false;
+    bool keepAspect_ = false;
     double gameTime_ = 0.0;
     // A second request while a video is "playing" is the same video: one reward.
     std::optional<double> rewardDue_;

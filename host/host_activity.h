@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/AdmobHelper.h"
+#include "app/GameApplication.h"
 
 struct HostActivityMethod {
     const char* name;
@@ -29,6 +30,8 @@ inline constexpr HostActivityMethod kHostActivityMethods[] = {
     {"getScaleLevel", "()F"},
     // Optional: a host built without it asks for no parents' gate.
     {"isParentalGateRequired", "()Z"},
+    // Optional: a host built without it shows the game stretched over its whole surface.
+    {GameApplication::kKeepAspectMethod, "()Z"},
 };
 
 inline bool HostActivityHas(std::string_view classPath, std::string_view name,

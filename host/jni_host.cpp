@@ -24,10 +24,7 @@ bool clearException(JNIEnv* env) {
 }
 
 void warnIfThrew(JNIEnv* env, std::string_view method) {
-    if (!env->ExceptionCheck()) return;
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    engine::EventLog::warn("host method " + std::string(method) + " threw; the game goes on");
+    JavaThrew(env, method);
 }
 
 // NewStringUTF takes modified UTF-8 and may abort on anything else; plain ASCII and
@@ -92,11 +89,7 @@ std::u16string toUtf16(const std::string& text) {
 }
 
 jstring newJavaString(JNIEnv* env, const std::string& text) {
-    if (isModifiedUtf8Safe(text)) return env->NewStringUTF(text.c_str());
-    const std::u16string utf16 = toUtf16(text);
-    static_assert(sizeof(jchar) == sizeof(char16_t));
-    return env->NewString(reinterpret_cast<const jchar*>(utf16.data()),
-                          static_cast<jsize>(utf16.size()));
+    return NewJavaString(env, text);
 }
 
 class JniMethod : public Host::Method {
@@ -160,6 +153,47 @@ struct AttachedThread {
 
 }  // namespace
 
+bool JavaThrew(JNIEnv* env, std::string_view method) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    engine::EventLog::warn("host method " + std::string(method) + " threw; the game goes on");
+    return true;
+}
+
+jstring NewJavaString(JNIEnv* env, const std::string& text) {
+    if (isModifiedUtf8Safe(text)) return env->NewStringUTF(text.c_str());
+    const std::u16string utf16 = toUtf16(text);
+    static_assert(sizeof(jchar) == sizeof(char16_t));
+    return env->NewString(reinterpret_cast<const jchar*>(utf16.data()),
+                          static_cast<jsize>(utf16.size()));
+}
+
+std::string StringFromJava(JNIEnv* env, jstring text) {
+    std::string out;
+    if (!text) return out;
+    if (const char* chars = env->GetStringUTFChars(text, nullptr)) {
+        out = chars;
+        env->ReleaseStringUTFChars(text, chars);
+    }
+    return out;
+}
+
+JNIEnv* DuskfellJniEnv() {
+    JavaVM* vm = gJavaVM.load();
+    if (!vm) return nullptr;
+    JNIEnv* env = nullptr;
+    const jint state = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
+    if (state == JNI_OK) return env;
+    if (state != JNI_EDETACHED) return nullptr;
+    if (vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK) {
+        return nullptr;
+    }
+    thread_local AttachedThread attached;
+    attached.vm = vm;
+    return env;
+}
+
 JniHost::JniHost(JavaVM* vm, jclass activityClass) : vm_(vm), activityClass_(activityClass) {}
 
 JniHost::~JniHost() {
@@ -171,16 +205,7 @@ JniHost::~JniHost() {
 }
 
 JNIEnv* JniHost::env() {
-    JNIEnv* env = nullptr;
-    const jint state = vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
-    if (state == JNI_OK) return env;
-    if (state != JNI_EDETACHED) return nullptr;
-    if (vm_->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK) {
-        return nullptr;
-    }
-    thread_local AttachedThread attached;
-    attached.vm = vm_;
-    return env;
+    return DuskfellJniEnv();
 }
 
 std::unique_ptr<Host::Method> JniHost::lookUp(std::string_view classPath, std::string_view name,
@@ -232,7 +257,7 @@ JavaVM* DuskfellJavaVM() {
 
 DUSKFELL_NATIVES(DUSKFELL_JNI_EXPORT)
 
-extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+jint LoadJniHost(JavaVM* vm) {
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
     gJavaVM.store(vm);

@@ -5,7 +5,9 @@
 
 #include <jni.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/host.h"
 
@@ -31,6 +33,22 @@ private:
 
 // The VM that loaded the library, or null before JNI_OnLoad.
 JavaVM* DuskfellJavaVM();
+// What the library's JNI_OnLoad does for the host activity: stores the VM, binds the six
+// natives to the activity class and makes the JNI host current. Returns the JNI version the
+// library needs, or JNI_ERR.
+jint LoadJniHost(JavaVM* vm);
+// The calling thread's environment, attaching a thread of the library's own (it leaves the VM
+// when it ends); null before the library was loaded.
+JNIEnv* DuskfellJniEnv();
+// True, with the exception described, cleared and a `warn` line naming `method`, when a call
+// into Java threw.
+bool JavaThrew(JNIEnv* env, std::string_view method);
+// A Java string of any text: modified UTF-8 where it is safe, else through UTF-16 with U+FFFD
+// for malformed bytes. Null (with an exception pending) only when the VM is out of memory.
+jstring NewJavaString(JNIEnv* env, const std::string& text);
+// A Java string's text as UTF-8 (modified: a character beyond the BMP as two surrogates); empty
+// for null.
+std::string StringFromJava(JNIEnv* env, jstring text);
 
 // True when `symbol` is the JNI name of the native `method` of the class at `classPath`
 // ("com/a/B", "run" -> "Java_com_a_B_run"), so the exported names can be checked against the

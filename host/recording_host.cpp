@@ -25,7 +25,7 @@ public:
         return host_.scaleLevel();
     }
     // A question, not a command: answered without being recorded among the calls.
-    bool callBool() override { return host_.parentalGate(); }
+    bool callBool() override { return host_.answer(call_.method); }
 
 private:
     RecordingHost& host_;
@@ -68,6 +68,11 @@ void RecordingHost::setScaleLevel(float scale) {
 void RecordingHost::record(Call call) {
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(call));
+}
+
+bool RecordingHost::answer(const std::string& method) const {
+    std::lock_guard lock(mutex_);
+    return method == GameApplication::kKeepAspectMethod ? keepAspect_ : parentalGate_;
 }
 
 float RecordingHost::scaleLevel() const {

@@ -31,6 +31,11 @@ public:
         std::lock_guard lock(mutex_);
         parentalGate_ = on;
     }
+    // What isKeepAspectRequired answers; false until set.
+    void setKeepAspect(bool on) {
+        std::lock_guard lock(mutex_);
+        keepAspect_ = on;
+    }
 
 protected:
     std::unique_ptr<Method> lookUp(std::string_view classPath, std::string_view name,
@@ -40,13 +45,11 @@ private:
     class RecordedMethod;
     void record(Call call);
     float scaleLevel() const;
-    bool parentalGate() const {
-        std::lock_guard lock(mutex_);
-        return parentalGate_;
-    }
+    bool answer(const std::string& method) const;
 
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
     float scaleLevel_ = 1.0f;
     bool parentalGate_ = false;
+    bool keepAspect_ = false;
 };

@@ -32,6 +32,12 @@ for file in bin/duskfell bin/duskfell-window share/duskfell/THIRD-PARTY-NOTICES.
     [ -s "$prefix/$file" ] || fail "the installed tree has no $file"
 done
 ls "$prefix"/share/doc/duskfell/*NOTICE* >/dev/null 2>&1 || fail "no notice file beside the licence"
+# The phone's library and the reference front-end's Java sources.
+phone_library=$(find "$prefix" -path "*/duskfell/libduskfell.so" | head -1)
+[ -n "$phone_library" ] || fail "the installed tree has no libduskfell.so"
+sh tests/phone/exports.sh nm "$phone_library" || fail "libduskfell.so exports the wrong names"
+[ -s "$prefix/share/duskfell-phone/java/com/duskfell/makeover/DuskfellGame.java" ] ||
+    fail "the installed tree has no Java front-end"
 
 mkdir -p "$work/elsewhere"
 (

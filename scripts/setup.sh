@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs. Safe to run again.
 #   scripts/setup.sh play   what building and playing need (scripts/run.sh)
-#   scripts/setup.sh test   that and the test tools as well (scripts/test.sh; the default)
+#   scripts/setup.sh test   that and the test tools as well (scripts/test.sh; the default),
+#                           with the arm64 cross build's compiler, libraries and qemu-user
+#   scripts/setup.sh arm    that and the armhf cross build's too (scripts/arm.sh --all)
 set -euo pipefail
 mode=${1:-test}
 case "$mode" in
-  play | test) ;;
-  *) echo "usage: scripts/setup.sh [play|test]" >&2; exit 2 ;;
+  play | test | arm) ;;
+  *) echo "usage: scripts/setup.sh [play|test|arm]" >&2; exit 2 ;;
 esac
 # Building and playing: the compiler, the game's libraries and what draws its asset pack.
 packages=(
@@ -25,14 +27,32 @@ test_packages=(
   emscripten meson tcl python3 chromium
   clang libclang-rt-14-dev
 )
-[ "$mode" = test ] && packages+=("${test_packages[@]}")
+# The ARM builds: Debian's cross compilers, qemu-user to run what they build, and the game's
+# and the tests' libraries of that architecture from Debian's multiarch. They are the same
+# versions as the native ones (Multi-Arch: same), so apt moves both together and the native
+# packages stay whole.
+arm_libraries=(libpixman-1-dev libfreetype-dev libsqlite3-dev zlib1g-dev libdeflate-dev
+  libpugixml-dev libstb-dev libgtest-dev libgmock-dev)
+declare -A cross_compiler=([arm64]=g++-aarch64-linux-gnu [armhf]=g++-arm-linux-gnueabihf)
+arches=()
+[ "$mode" = test ] && arches=(arm64)
+[ "$mode" = arm ] && arches=(arm64 armhf)
+[ "$mode" != play ] && packages+=("${test_packages[@]}")
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+for arch in "${arches[@]}"; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    echo "setup: adding the $arch architecture"
+    "${sudo_cmd[@]}" dpkg --add-architecture "$arch"
+  fi
+  packages+=(qemu-user "${cross_compiler[$arch]}")
+  for p in "${arm_libraries[@]}"; do packages+=("$p:$arch"); done
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   echo "setup: installing ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"

@@ -2,7 +2,9 @@
 # Sets up everything and runs the whole test suite: the debug build, the same suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets for a short while, and the
 # cross-thread tests under ThreadSanitizer;
-# then the game as a packager builds and installs it. JOBS=N runs N jobs (default: every core).
+# then the game as a packager builds and installs it, and the arm64 build's level scripts
+# under qemu-user (scripts/arm.sh; `scripts/arm.sh --all` runs the whole suite on arm64 and
+# armhf). JOBS=N runs N jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
@@ -23,7 +25,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 bash scripts/fuzz.sh -t 45 -s 1 -c
 
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target test_threads test_store
+cmake --build --preset tsan -j "$jobs" --target test_threads test_store test_phone
 TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
 
 bash scripts/check-package.sh
+
+bash scripts/arm.sh

@@ -1,8 +1,9 @@
 #!/bin/sh
-# The layers point one way: engine/ <- app/ <- scenes/ <- desktop/ <- web/ (the browser
-# build runs desktop/'s session). host/ holds the interface the game calls (host/host.h,
-# under app/) and the backends that call the game's natives (beside desktop/). A folder
-# includes nothing from the folders above it.
+# The layers point one way: engine/ <- app/ <- scenes/ <- desktop/ <- web/ and phone/ (the
+# browser build and the phone library run desktop/'s session; neither includes the other).
+# host/ holds the interface the game calls (host/host.h, under app/) and the backends that
+# call the game's natives (beside desktop/). A folder includes nothing from the folders above
+# it.
 cd "$(dirname "$0")/.." || exit 2
 status=0
 check() {
@@ -13,9 +14,11 @@ check() {
         status=1
     fi
 }
-check engine 'app|host|scenes|desktop|web'
-check app 'scenes|desktop|web'
-check host 'scenes|desktop|web'
-check scenes 'desktop|web'
-check desktop 'web'
+check engine 'app|host|scenes|desktop|web|phone'
+check app 'scenes|desktop|web|phone'
+check host 'scenes|desktop|web|phone'
+check scenes 'desktop|web|phone'
+check desktop 'web|phone'
+check web 'phone'
+check phone 'web'
 exit $status

@@ -68,7 +68,7 @@ struct FrontEnd {
     double lastMs = 0, pendingSeconds = 0;
     bool presented = false;
     uint64_t persistedCommits = 0;
-    std::vector<uint32_t> rgba = std::vector<uint32_t>(size_t(kWidth) * kHeight);
+    std::vector<uint8_t> rgba = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
     // What putting the last frame into the canvas cost, for the figures (`dump frames` has
     // the steps and the drawing).
     double presentMs = 0;
@@ -77,22 +77,13 @@ struct FrontEnd {
 FrontEnd* gFront = nullptr;
 
 // [SECTION] frames
-// The renderer's premultiplied 0xAARRGGBB words (bytes B, G, R, A) as the canvas's RGBA
-// bytes. A frame is drawn over opaque black, so its colour needs no unpremultiplying.
-void toCanvasBytes(const uint32_t* argb, uint32_t* rgba, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t p = argb[i];
-        rgba[i] = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    }
-}
-
 void present(FrontEnd& front) {
     engine::PixmanRenderer& renderer = front.session.renderer();
     renderer.renderFrame();
     front.screens.draw(renderer);
     double drawn = emscripten_get_now();
-    toCanvasBytes(renderer.pixels(), front.rgba.data(), front.rgba.size());
-    duskfell_page_present(reinterpret_cast<const uint8_t*>(front.rgba.data()), kWidth, kHeight);
+    engine::OpaqueRgbaBytes(renderer.pixels(), front.rgba.size() / 4, front.rgba.data());
+    duskfell_page_present(front.rgba.data(), kWidth, kHeight);
     front.presentMs = emscripten_get_now() - drawn;
     if (!front.presented) {
         front.presented = true;

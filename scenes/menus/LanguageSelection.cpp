@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/AdmobHelper.h"
+#include "app/Effects.h"
 #include "app/GameState.h"
 #include "app/PersistedKeys.h"
 #include "app/Pictures.h"
@@ -39,8 +40,7 @@ bool LanguageSelection::init() {
     scaleX_ = win.sx, scaleY_ = win.sy;
     auto callback = [this](engine::Node* sender) { Button_TouchMethod(sender); };
 
-    backdrop_ =
-        engine::MenuItemImage::create("black_bg_Duskfell.png", "black_bg_Duskfell.png", callback);
+    backdrop_ = CreateBackdrop(callback);
     if (!backdrop_) return false;
     backdrop_->setScale(scaleX_, scaleY_);
     backdrop_->setTag(kBackdropTag);

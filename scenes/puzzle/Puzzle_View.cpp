@@ -208,5 +208,6 @@ void Puzzle_View::ComleteView(float) {
     completionShown_ = true;
     // Its home button is what leads on, so the panel is offered unfolded above the cover.
     unfoldSettingPanel();
-    ShowCompletionView(this, [this](engine::Node* sender) { BlackBG_clicked(sender); });
+    ShowCompletionView(
+        this, [this](engine::Node* sender) { BlackBG_clicked(sender); }, info_.panelZ);
 }

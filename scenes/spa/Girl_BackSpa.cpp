@@ -107,7 +107,7 @@ void Girl_BackSpa::Create_Char(int) {
     };
     for (size_t i = 0; i < 5; ++i) {
         int k = int(i) + 1;
-        pimples_[i] = pending(addSprite("Girl_Face_Spa_Char_Pimple_Duskfell.png", kPimples[i]));
+        pimples_[i] = pending(addMark("Girl_Face_Spa_Char_Pimple_Duskfell.png", kPimples[i]));
         pimpleMarkers_[i] = addHintMarker(pimples_[i]);
         deadSkins_[i] = pending(
             addSprite(format("Girl_BackSpa_Char_DeadSkin_%d_Duskfell.png", k), kDeadSkins[i]));
@@ -185,8 +185,7 @@ bool Girl_BackSpa::work(int k) {
                 stopMarker(pimpleMarkers_[i]);
                 audio.playEffect(row.sound);
                 s->setTag(kTreated);
-                s->runAction(engine::act::scaleTo(kShrinkTime, kPimpleShrunk * win_.sx,
-                                                  kPimpleShrunk * win_.sy));
+                shrinkMark(s, kPimpleShrunk, kShrinkTime);
                 stopHand();
                 if (++pimpleCount_ == 5) return true;
             }

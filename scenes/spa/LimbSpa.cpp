@@ -65,7 +65,7 @@ void LimbSpaScene::Create_Char(int) {
     for (int i = 1; i <= rows; ++i) {
         if (c.nailsFirst) addNail(i);
         if (i <= 5) {
-            if (engine::Sprite* p = addSprite(c.pimple, c.pimples[size_t(i - 1)])) {
+            if (engine::Sprite* p = addMark(c.pimple, c.pimples[size_t(i - 1)])) {
                 p->setTag(kPending);
                 pimples_[size_t(i - 1)] = p;
                 pimpleMarkers_[size_t(i - 1)] = addHintMarker(p);
@@ -177,8 +177,7 @@ bool LimbSpaScene::treatTargets(int k, const LimbStep& s) {
                 stopMarker(pimpleMarkers_[i]);
                 if (s.sound) audio.playEffect(s.sound);
                 p->setTag(kTreated);
-                p->runAction(engine::act::scaleTo(kShrinkTime, kPimpleShrunk * win_.sx,
-                                                  kPimpleShrunk * win_.sy));
+                shrinkMark(p, kPimpleShrunk, kShrinkTime);
                 stopHand();
                 ++pimpleCount_;
                 changed = true;

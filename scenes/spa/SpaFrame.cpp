@@ -8,6 +8,7 @@
 #include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
+#include "scenes/spa/HealingMark.h"
 
 namespace {
 
@@ -52,12 +53,25 @@ std::string SpaScene::format(const char* pattern, int k) {
 
 engine::Sprite* SpaScene::addSprite(const std::string& picture, engine::Vec2 at, int z,
                                     float scale) {
-    engine::Sprite* s = engine::Sprite::create(picture);
+    return addSprite(engine::Sprite::create(picture), at, z, scale);
+}
+
+engine::Sprite* SpaScene::addSprite(engine::Sprite* s, engine::Vec2 at, int z, float scale) {
     if (!s) return nullptr;
     s->setScale(win_.sx * scale, win_.sy * scale);
     place(s, at);
     addChild(s, z);
     return s;
+}
+
+engine::Sprite* SpaScene::addMark(const std::string& picture, engine::Vec2 at, int z) {
+    return addSprite(HealingMark::create(picture), at, z);
+}
+
+void SpaScene::shrinkMark(engine::Sprite* mark, float scale, float seconds) {
+    if (!mark) return;
+    mark->runAction(engine::act::scaleTo(seconds, scale * win_.sx, scale * win_.sy));
+    if (auto* healing = dynamic_cast<HealingMark*>(mark)) healing->heal(scale * win_.sx);
 }
 
 engine::Sprite* SpaScene::addHintMarker(const engine::Node* target) {

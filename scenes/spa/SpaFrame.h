@@ -130,6 +130,13 @@ protected:
     // A sprite scaled by the window factors times `scale`, placed and added.
     engine::Sprite* addSprite(const std::string& picture, engine::Vec2 at, int z = 0,
                               float scale = 1);
+    // The same for a sprite already made (null passes through).
+    engine::Sprite* addSprite(engine::Sprite* made, engine::Vec2 at, int z = 0, float scale = 1);
+    // A mark on the skin (a pimple) that fades from sight as shrinkMark shrinks it.
+    engine::Sprite* addMark(const std::string& picture, engine::Vec2 at, int z = 0);
+    // Shrinks a treated mark to `scale` (times the window factors) in `seconds`; a mark made by
+    // addMark heals out of sight on the way, its scale and opacity kept.
+    void shrinkMark(engine::Sprite* mark, float scale, float seconds);
     engine::Sprite* addHintMarker(const engine::Node* target);
 
     // Whether the hit marker's box meets the node's box.

@@ -9,6 +9,7 @@
 #include <zlib.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -269,11 +270,13 @@ TEST(AssetPack, ParticleDefinitionsAreCompletePropertyLists) {
                                           static_cast<int>(embedded.size()), &w, &h, &comp))
             << "the embedded texture is not a picture";
 
-        // Celebrations and balloons end by themselves; only the background sparkle is endless.
+        // Celebrations, balloons and the completion view's confetti end by themselves; only the
+        // background sparkle is endless.
         double duration = values["duration"].text().as_double();
         if (f.name == "Zintha_bg_Duskfell.plist") {
             EXPECT_EQ(duration, -1);
-        } else if (f.name.rfind("ballon_", 0) == 0) {
+        } else if (f.name.rfind("ballon_", 0) == 0 ||
+                   f.name == "Completion_Confetti_Duskfell.plist") {
             EXPECT_GE(duration, 1.0);
             EXPECT_LE(duration, 6.0);
         } else {
@@ -282,7 +285,7 @@ TEST(AssetPack, ParticleDefinitionsAreCompletePropertyLists) {
             EXPECT_LE(values["particleLifespan"].text().as_double(), 2.5);
         }
     }
-    EXPECT_EQ(checked, 11);
+    EXPECT_EQ(checked, 12);
 }
 
 struct Mp3 {
@@ -366,9 +369,19 @@ std::vector<float> decodeMp3(const std::string& path, long& rate) {
     return pcm;
 }
 
-TEST(AssetPack, EffectsAreEquallyLoudAndTwoTogetherNeverClipUnderQuieterMusic) {
+// The mix as a child hears it: every sound decoded, at the volume the game plays it (effects
+// at 1.0, the music at the game's music volume of 0.3).
+TEST(AssetPack, TheMixPutsPraiseFirstTapsUnderAndTheMusicBelowWithoutClipping) {
+    const std::set<std::string> loudest = {"cool_Duskfell.mp3",   "Fantastic!_Duskfell.mp3",
+                                           "good_Duskfell.mp3",   "nice_Duskfell.mp3",
+                                           "nice1_Duskfell.mp3",  "ohwow_Duskfell.mp3",
+                                           "owsome_Duskfell.mp3", "Perfect_Duskfell.mp3",
+                                           "pretty_Duskfell.mp3", "cheering_Duskfell.mp3"};
+    const std::set<std::string> taps = {"tap_sound_Duskfell.mp3", "click_Duskfell.mp3"};
+    const double musicVolumeDb = 20 * std::log10(0.3);
     ASSERT_EQ(mpg123_init(), MPG123_OK);
-    int effects = 0;
+    std::map<std::string, assetgen::Level> heard;
+    std::string music;
     for (const PackFile& f : pack()) {
         if (f.kind != "sound" && f.kind != "music") continue;
         long rate = 0;
@@ -376,17 +389,39 @@ TEST(AssetPack, EffectsAreEquallyLoudAndTwoTogetherNeverClipUnderQuieterMusic) {
         ASSERT_FALSE(pcm.empty()) << f.name << " does not decode";
         assetgen::Level l = assetgen::measureLevel(pcm, static_cast<int>(rate));
         if (f.kind == "music") {
-            EXPECT_LE(l.rmsDb, -24) << f.name << ": the music sits well below the effects";
-            EXPECT_LE(l.peakDb, -10) << f.name;
-            continue;
+            music = f.name;
+            l.rmsDb += musicVolumeDb;
+            l.peakDb += musicVolumeDb;
         }
-        ++effects;
-        EXPECT_NEAR(l.rmsDb, -16, 3.5) << f.name;
-        // Two effects at their peaks together stay within full scale.
-        EXPECT_LE(l.peakDb, -6.0) << f.name;
+        heard[f.name] = l;
     }
-    EXPECT_GT(effects, 30);
     mpg123_exit();
+    ASSERT_FALSE(music.empty());
+    double praise = 0;
+    for (const std::string& name : loudest) praise += heard.at(name).rmsDb / loudest.size();
+    std::vector<double> peaks;
+    for (const auto& [name, l] : heard) {
+        if (name == music) continue;
+        peaks.push_back(l.peakDb);
+        if (loudest.count(name)) {
+            EXPECT_NEAR(l.rmsDb, praise, 1.0) << name << ": the praise and the cheer sound alike";
+        } else if (taps.count(name)) {
+            EXPECT_NEAR(praise - l.rmsDb, 6, 1.5)
+                << name << ": taps sit about 6 dB under the praise";
+        } else {
+            EXPECT_LE(l.rmsDb, praise - 2) << name << ": only the praise and the cheer are loudest";
+            EXPECT_GE(l.rmsDb, praise - 8) << name << ": too quiet to hear over the music";
+        }
+    }
+    const double under = praise - heard.at(music).rmsDb;
+    EXPECT_GE(under, 10) << "the music is heard " << under << " dB under the praise";
+    EXPECT_LE(under, 12) << "the music is heard " << under << " dB under the praise";
+    // The two effects with the highest peaks, starting together over the music at its peak,
+    // stay within full scale.
+    std::sort(peaks.rbegin(), peaks.rend());
+    ASSERT_GE(peaks.size(), 2u);
+    auto gain = [](double dbfs) { return std::pow(10.0, dbfs / 20); };
+    EXPECT_LT(gain(peaks[0]) + gain(peaks[1]) + gain(heard.at(music).peakDb), 1.0);
 }
 
 TEST(AssetPack, TheDocsSoundTableIsThePacks) {

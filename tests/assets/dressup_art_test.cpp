@@ -151,6 +151,27 @@ TEST(DressUpArt, EveryPurseBodyHidesTheBaseAndCarriesEveryDecoration) {
     }
 }
 
+// A worn picture is a window onto the body of a fixed size (its hit box), so whatever it
+// draws must end inside it: a shoe's collar, a hem or a tuft of hair that runs to the edge is
+// cut off straight there on the character.
+TEST(DressUpArt, NoWornPictureIsCutOffAtItsEdges) {
+    const Member members[] = {{"Boy_DressUp", 5, 10}, {"Boy_Face_DressUp", 3, 10}};
+    for (const Member& m : members) {
+        for (int c = 1; c <= m.categories; ++c) {
+            for (int j = 1; j <= m.items; ++j) {
+                const std::string name = Name(m.prefix, "Use_Item", c, j);
+                Image img = Load(name);
+                int cut = 0;
+                for (int x = 0; x < img.w; ++x)
+                    cut += (img.alpha(x, 0) > 16) + (img.alpha(x, img.h - 1) > 16);
+                for (int y = 0; y < img.h; ++y)
+                    cut += (img.alpha(0, y) > 16) + (img.alpha(img.w - 1, y) > 16);
+                EXPECT_EQ(cut, 0) << name << " has ink on its edges";
+            }
+        }
+    }
+}
+
 TEST(DressUpArt, TheRoomsWallsAndFloorsCoverTheirWholeRectangle) {
     for (int c = 1; c <= 2; ++c) {
         for (int j = 1; j <= 10; ++j) {

@@ -186,6 +186,13 @@ INSTANTIATE_TEST_SUITE_P(DressUps, StartLook, ::testing::ValuesIn(kLooks), LookN
 
 // [SECTION] fit
 
+// The boy's limbs and face are shaded in gradients between his tones and his outline, so the
+// steps between them are listed too.
+const std::vector<Rgb> kBoyShadedSkin = {
+    {0xd4, 0x9a, 0x70}, {0xe8, 0xb8, 0x90}, {0xc0, 0x88, 0x60},
+    {0xa8, 0x6c, 0x4a}, {0xde, 0xa9, 0x80}, {0xdb, 0xa8, 0x80},
+    {0xcd, 0x98, 0x70}, {0xdc, 0xa6, 0x7c}, {0xcf, 0x94, 0x68}};
+
 // Which pixels of the bare figure a check is about, told by their colour on the bare figure.
 enum class Part {
     Skin,       // the skin, its shading and its outline
@@ -215,6 +222,11 @@ const Figure kFigures[] = {
          {{0xf4, 0xf0, 0xff}, {0xb8, 0xa8, 0xd8}, {0xc4, 0xb4, 0xe8}, {0x9a, 0x88, 0xc8}}},
     {9, {{0xf2, 0xc0, 0x9b}, {0xfb, 0xd9, 0xbd}, {0xe9, 0xb0, 0x8a}, {0xc9, 0x8a, 0x66}},
         {{0xf4, 0xf0, 0xff}, {0xb8, 0xa8, 0xd8}}},
+    // The boy wears a white vest and light blue shorts.
+    {18, kBoyShadedSkin,
+         {{0xf6, 0xf8, 0xfc}, {0xaa, 0xb8, 0xcc}, {0xdd, 0xe4, 0xee}, {0x7f, 0xb2, 0xe8},
+          {0x4a, 0x7f, 0xc0}, {0x5a, 0x89, 0xce}, {0x65, 0x98, 0xd4}}},
+    {17, kBoyShadedSkin, {}},
 };
 // clang-format on
 
@@ -246,6 +258,22 @@ constexpr unsigned Items(std::initializer_list<int> items) {
 }
 constexpr unsigned kEveryItem = Items({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
 
+// Puts item j of a category on the character, as a tap on its button would; its picture.
+std::string Wear(DressUpFrame* scene, int category, int j) {
+    const std::string picture = scene->usePicture(category, j);
+    scene->wornItem(category)->setNormalImage(picture);
+    scene->wornItem(category)->setSelectedImage(picture);
+    return picture;
+}
+
+// A test's name from its level, its categories and its region's words.
+std::string RowName(int level, const std::string& categories, const char* region) {
+    std::string name = "Level" + std::to_string(level) + "Category" + categories + "_";
+    for (const char* c = region; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
 struct FitRow {
     int level;
     int category;
@@ -272,17 +300,36 @@ const FitRow kFits[] = {
     {9, 8, kEveryItem, Fit::Covers, Part::Underwear, {"vest", 100, 520, 460, 760}, 0},
     {9, 7, kEveryItem, Fit::Hangs, Part::Skin, {"right ear lobe", 120, 350, 148, 373}, 6},
     {9, 7, kEveryItem, Fit::Hangs, Part::Skin, {"left ear lobe", 412, 350, 440, 373}, 6},
+    // The boy's dress-up (level 18): every shirt hides his vest, long sleeves and jackets
+    // cover his arms to the wrist, long trousers his legs to the ankle, every pair of
+    // trousers his shorts, shoes his feet (the sandals, 3 and 9, leave his toes bare);
+    // glasses and masks frame his eyes, never crossing them, and sunglasses cover them.
+    {18, 1, kEveryItem, Fit::Covers, Part::Underwear, {"vest", 108, 206, 232, 366}, 0},
+    {18, 1, Items({3, 6, 9}), Fit::Covers, Part::Skin, {"right arm to the wrist", 55, 222, 135, 366}, 0},
+    {18, 1, Items({3, 6, 9}), Fit::Covers, Part::Skin, {"left arm to the wrist", 205, 222, 285, 366}, 0},
+    {18, 3, Items({1, 3, 6, 7}), Fit::Covers, Part::Skin, {"right arm to the wrist", 55, 222, 135, 366}, 0},
+    {18, 3, Items({1, 3, 6, 7}), Fit::Covers, Part::Skin, {"left arm to the wrist", 205, 222, 285, 366}, 0},
+    {18, 2, Items({1, 3, 4, 6, 8}), Fit::Covers, Part::Skin, {"legs to the ankle", 100, 404, 240, 620}, 0},
+    {18, 2, kEveryItem, Fit::Covers, Part::Underwear, {"his shorts", 100, 316, 240, 422}, 0},
+    {18, 4, Items({1, 2, 4, 5, 6, 7, 8, 10}), Fit::Covers, Part::Skin, {"feet", 100, 622, 240, 700}, 0},
+    {18, 5, Items({1, 2, 4, 7, 9}), Fit::Clear, Part::Figure, {"right eye framed", 140, 109, 154, 125}, 0},
+    {18, 5, Items({1, 2, 4, 7, 9}), Fit::Clear, Part::Figure, {"left eye framed", 186, 109, 200, 125}, 0},
+    {18, 5, Items({3, 8}), Fit::Covers, Part::Figure, {"right eye shaded", 140, 109, 154, 125}, 0},
+    {18, 5, Items({3, 8}), Fit::Covers, Part::Figure, {"left eye shaded", 186, 109, 200, 125}, 0},
+    // The boy's face dress-up (level 17): glasses frame his eyes or, tinted, cover them; every
+    // hairstyle but the mohawk (its sides shaved) covers the crown of his head.
+    {17, 1, Items({1, 2, 4, 5, 6, 8}), Fit::Clear, Part::Figure, {"right eye framed", 168, 305, 199, 342}, 0},
+    {17, 1, Items({1, 2, 4, 5, 6, 8}), Fit::Clear, Part::Figure, {"left eye framed", 261, 305, 292, 342}, 0},
+    {17, 1, Items({3, 7, 9}), Fit::Covers, Part::Figure, {"right eye shaded", 168, 305, 199, 342}, 0},
+    {17, 1, Items({3, 7, 9}), Fit::Covers, Part::Figure, {"left eye shaded", 261, 305, 292, 342}, 0},
+    {17, 3, Items({1, 2, 4, 5, 6, 7, 8, 9, 10}), Fit::Covers, Part::Skin, {"crown", 172, 184, 288, 210}, 0},
 };
 // clang-format on
 void PrintTo(const FitRow& row, std::ostream* os) {
     *os << "level " << row.level << " category " << row.category << ", " << row.region.what;
 }
 std::string FitName(const ::testing::TestParamInfo<FitRow>& info) {
-    std::string name = "Level" + std::to_string(info.param.level) + "Category" +
-                       std::to_string(info.param.category) + "_";
-    for (const char* c = info.param.region.what; *c; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    return name;
+    return RowName(info.param.level, std::to_string(info.param.category), info.param.region.what);
 }
 
 class ItemFit : public ::testing::TestWithParam<FitRow> {};
@@ -318,12 +365,9 @@ TEST_P(ItemFit, OverTheStartLook) {
         top = std::min(top, i / kW), bottom = std::max(bottom, i / kW);
     }
 
-    const std::string start = scene->usePicture(row.category, scene->table().startItem);
     for (int j = 1; j <= scene->table().items; ++j) {
         if (!(row.items >> j & 1u)) continue;
-        const std::string picture = scene->usePicture(row.category, j);
-        scene->wornItem(row.category)->setNormalImage(picture);
-        scene->wornItem(row.category)->setSelectedImage(picture);
+        const std::string picture = Wear(scene, row.category, j);
         SCOPED_TRACE(picture + " over the start look, " + row.region.what);
         std::vector<uint8_t> item = Coverage({scene->wornMenu(row.category)});
         std::vector<uint8_t> all = Coverage(worn);
@@ -357,11 +401,66 @@ TEST_P(ItemFit, OverTheStartLook) {
                 break;
         }
     }
-    scene->wornItem(row.category)->setNormalImage(start);
-    scene->wornItem(row.category)->setSelectedImage(start);
+    Wear(scene, row.category, scene->table().startItem);
 }
 
 INSTANTIATE_TEST_SUITE_P(DressUps, ItemFit, ::testing::ValuesIn(kFits), FitName);
+
+// An item worn over another hides it where it dresses the same part: every pair of the two
+// categories' items is worn over the start look, and wherever the lower item shows in the
+// region, the upper one covers it.
+struct LayerRow {
+    int level;
+    int upper;  // the category drawn on top, and its items (bit j)
+    unsigned upperItems;
+    int lower;
+    unsigned lowerItems;
+    Region region;  // in pixels of the base picture
+};
+
+// clang-format off
+const LayerRow kLayers[] = {
+    // The boy's jackets and hoodies with sleeves hide every shirt's sleeves and cuffs.
+    {18, 3, Items({1, 3, 6, 7}), 1, kEveryItem, {"right arm", 40, 200, 135, 392}},
+    {18, 3, Items({1, 3, 6, 7}), 1, kEveryItem, {"left arm", 205, 200, 300, 392}},
+};
+// clang-format on
+void PrintTo(const LayerRow& row, std::ostream* os) {
+    *os << "level " << row.level << " category " << row.upper << " over " << row.lower << ", "
+        << row.region.what;
+}
+std::string LayerName(const ::testing::TestParamInfo<LayerRow>& info) {
+    return RowName(info.param.level,
+                   std::to_string(info.param.upper) + "Over" + std::to_string(info.param.lower),
+                   info.param.region.what);
+}
+
+class ItemLayers : public ::testing::TestWithParam<LayerRow> {};
+
+TEST_P(ItemLayers, TheUpperItemHidesTheLower) {
+    const LayerRow& row = GetParam();
+    GameHarness g;
+    auto* scene = Open<DressUpFrame>(g, row.level);
+    ASSERT_NE(scene, nullptr);
+    const std::vector<size_t> region = ScreenPixels(scene->basePicture(), row.region);
+    for (int lower = 1; lower <= scene->table().items; ++lower) {
+        if (!(row.lowerItems >> lower & 1u)) continue;
+        const std::string under = Wear(scene, row.lower, lower);
+        std::vector<uint8_t> beneath = Coverage({scene->wornMenu(row.lower)});
+        for (int upper = 1; upper <= scene->table().items; ++upper) {
+            if (!(row.upperItems >> upper & 1u)) continue;
+            const std::string over = Wear(scene, row.upper, upper);
+            std::vector<uint8_t> top = Coverage({scene->wornMenu(row.upper)});
+            int shows = 0;
+            for (size_t i : region) shows += beneath[i] > 128 && top[i] < 128;
+            EXPECT_EQ(shows, 0) << under << " shows beside " << over << ", " << row.region.what;
+        }
+    }
+    Wear(scene, row.lower, scene->table().startItem);
+    Wear(scene, row.upper, scene->table().startItem);
+}
+
+INSTANTIATE_TEST_SUITE_P(DressUps, ItemLayers, ::testing::ValuesIn(kLayers), LayerName);
 
 // [SECTION] the room
 

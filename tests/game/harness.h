@@ -26,8 +26,11 @@ class GameHarness {
 public:
     // `prepare` runs after the store exists and before the game starts (to seed keys).
     explicit GameHarness(std::function<void(engine::KeyValueStore&)> prepare = {},
-                         std::string language = "en") {
+                         std::string language = "en",
+                         std::function<void(RecordingHost&)> prepareHost = {}) {
         engine::Director::instance().reset();
+        // A view of its own, 1024 by 768 unless the test asks for another frame.
+        engine::Director::instance().setView(nullptr);
         ResetGameState();
         engine::Files::setSearchPaths({DUSKFELL_ASSET_DIR});
         engine::EventLog::setSink([this](const std::string& line) { log_.push_back(line); });
@@ -37,6 +40,7 @@ public:
         engine::AudioEngine::setShared(std::make_unique<engine::RecordingAudio>());
         auto host = std::make_unique<RecordingHost>();
         host_ = host.get();
+        if (prepareHost) prepareHost(*host);
         Host::setCurrent(std::move(host));
         engine::Device::setLanguageCode(language);
         engine::Random::seed(1);

@@ -44,6 +44,20 @@ TEST(Startup, ALaterStartLeavesTheKeysAloneEvenWhenOneIsMissing) {
     for (const auto& e : game.store().entries()) EXPECT_NE(e.key, "Rate_Once");
 }
 
+TEST(Startup, TheViewKeepsItsShapeOnlyWhenTheHostAsks) {
+    for (bool asked : {false, true}) {
+        GameHarness game({}, "en", [asked](RecordingHost& h) { h.setKeepAspect(asked); });
+        engine::View* view = game.director().getView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->frameFit(),
+                  asked ? engine::FrameFit::KeepAspect : engine::FrameFit::ExactFit);
+        // Either way the scenes see the design size, and the question is no call of the host's.
+        EXPECT_EQ(game.director().getWinSize().width, 1024);
+        EXPECT_EQ(game.director().getWinSize().height, 768);
+        EXPECT_TRUE(game.host().methodNames().empty());
+    }
+}
+
 TEST(Startup, BackgroundAndForegroundOnlyStopAndStartTheLoop) {
     GameHarness game;
     auto* app = engine::Application::getInstance();

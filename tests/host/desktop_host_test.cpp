@@ -67,7 +67,8 @@ protected:
 };
 
 TEST_F(DesktopHostTest, HasEveryMethodOfTheHostActivity) {
-    desktop_->setParentalGate(true);  // the one method it has only when asked to
+    desktop_->setParentalGate(true);  // the two methods it has only when asked to
+    desktop_->setKeepAspect(true);
     for (const HostActivityMethod& method : kHostActivityMethods) {
         EXPECT_NE(desktop_->findStaticMethod(AdmobHelper::kHostActivityClass, method.name,
                                              method.signature),
@@ -86,6 +87,20 @@ TEST_F(DesktopHostTest, AsksForTheParentsGateOnlyWithItsFlag) {
         EXPECT_EQ(ParentalGate::required(), on);
     }
     ParentalGate::setRequired(false);
+}
+
+TEST_F(DesktopHostTest, AsksToKeepTheGamesShapeUnlessStretched) {
+    for (bool on : {false, true}) {
+        desktop_->setKeepAspect(on);
+        auto ask = desktop_->findStaticMethod(AdmobHelper::kHostActivityClass,
+                                              GameApplication::kKeepAspectMethod, "()Z");
+        EXPECT_EQ(ask != nullptr, on);
+        if (!ask) continue;
+        EXPECT_TRUE(ask->callBool());
+        // The two questions are told apart.
+        EXPECT_FALSE(desktop_->findStaticMethod(AdmobHelper::kHostActivityClass,
+                                                "isParentalGateRequired", "()Z"));
+    }
 }
 
 TEST_F(DesktopHostTest, RewardArrivesOneSecondOfGameTimeLaterFromAnotherThread) {

@@ -1,5 +1,6 @@
 # Runs duskfell for one test and checks its exit code and output; `cmake -P` with:
 #   EXE      the duskfell executable
+#   EMULATOR (a cross build) what runs it (qemu-aarch64)
 #   WORK     a scratch folder, emptied first (the store lives there)
 #   MODE     script | restart | flags | bad-lines | expect-failures | dumps | gate-seeds | twice
 #   SCRIPT2  (restart) the script of the second run, on the first run's store, not fresh
@@ -14,6 +15,9 @@
 #   STDOUT, STDERR   (flags) text each must contain; NO_STDERR_TEXT text stderr must not contain
 cmake_minimum_required(VERSION 3.25)
 
+if(DEFINED EMULATOR AND NOT EMULATOR STREQUAL "")
+  set(EXE ${EMULATOR} ${EXE})
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(failures "")
