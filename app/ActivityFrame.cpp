@@ -23,6 +23,12 @@ constexpr const char* kShutterSound = "camera_shutter_Duskfell.mp3";
 constexpr const char* kNoPhotoSound = "camera_no_Duskfell.mp3";  // a soft "uh-uh"
 constexpr float kShakePoints = 9;                                // the camera's "no" shake
 constexpr int kCameraZ = 1500;  // above the completion cover (100) and the panels
+// The box under each of the decorations' more-games and rate buttons (z 100): its lid meets
+// their 80-point pictures' feet at y 210. It stands above the character (z 1) and behind
+// the panels (z 10 and 12), which it reaches under at its ends.
+constexpr const char* kStorePictureStand = "Store_Stand_Duskfell.png";
+constexpr float kStoreStandY = 182;
+constexpr int kStoreStandZ = 9;
 constexpr int kFlashZ = 19000;  // above everything but a parents' gate
 constexpr float kFlashSeconds = 0.35f;
 
@@ -95,6 +101,15 @@ bool ActivityScene::init() {
 
     if (info_.lockCheck) schedule(&ActivityScene::Lock_Open);
     if (info_.decorationButtons) {
+        // Each stands on a low box, so it looks put down in the room rather than floating in
+        // the middle of the play; the box goes with the buttons out of a photo.
+        for (float x : {185.0f, 830.0f}) {
+            auto* stand = engine::Sprite::create(kStorePictureStand);
+            stand->setScale(win_.sx, win_.sy);
+            stand->setPosition(x * win_.sx, kStoreStandY * win_.sy);
+            addChild(stand, kStoreStandZ);
+            storeStands_.push_back(stand);
+        }
         moreGamesMenu_ = AddButtonMenu(
             this, "More_Duskfell.png", [this](engine::Node* s) { MoreGame_clicked(s); },
             {185 * win_.sx, 250 * win_.sy}, 100);
@@ -148,6 +163,7 @@ std::string ActivityScene::takePhoto() {
     std::vector<engine::Node*> interface = {settingPanelNode_, moreGamesMenu_,
                                             rateMenu_,         cameraMenu_,
                                             completionCover_,  completionCelebration_};
+    interface.insert(interface.end(), storeStands_.begin(), storeStands_.end());
     addPhotoInterface(interface);
     for (engine::Node* child : getChildren())
         if (std::string(child->kind()) == "ParticleSystem") interface.push_back(child);

@@ -102,6 +102,7 @@ protected:
     engine::Node* backgroundParticles_ = nullptr;
     engine::Menu* moreGamesMenu_ = nullptr;
     engine::Menu* rateMenu_ = nullptr;
+    std::vector<engine::Node*> storeStands_;
     engine::MenuItemImage* camera_ = nullptr;
     engine::Vec2 cameraRest_{};  // where the camera button rests in its menu
     engine::Node* cameraMenu_ = nullptr;

@@ -58,6 +58,7 @@ const char* symbolName(HostSymbol symbol) {
 // [SECTION] layout, in design points
 constexpr Vec2 kNoticeAt{512, 560};
 constexpr int kNoticeSize = 200;
+constexpr float kNoticeDimOpacity = 110;
 constexpr double kPopSeconds = 0.18;
 constexpr Vec2 kVideoSymbolAt{512, 450};
 constexpr int kVideoSymbolSize = 300;
@@ -102,6 +103,8 @@ DesktopScreens::DesktopScreens() {
     videoBar_->setPosition(kBarX, kBarY);
     videoBar_->setAnchorPoint({0, 0});  // it fills from the left
 
+    // The notice pops up over a soft dim of the game, which fades with it.
+    noticeDim_ = colourLayer(root, {20, 10, 40, 0}, {kWidth, kHeight});
     notice_ = engine::makeRef<engine::Sprite>();
     notice_->setPosition(kNoticeAt);
     root->addChild(notice_);
@@ -251,12 +254,15 @@ float DesktopScreens::videoProgress() const {
 
 void DesktopScreens::layOut() {
     notice_->setVisible(noticeSymbol_.has_value());
+    noticeDim_->setVisible(noticeSymbol_.has_value());
     if (noticeSymbol_) {
         double age = now_ - noticeStart_;
         double fadeFrom = kNoticeSeconds - kNoticeFadeSeconds;
         double fade = std::clamp((age - fadeFrom) / kNoticeFadeSeconds, 0.0, 1.0);
+        float in = easeOut(age / kPopSeconds);
         notice_->setOpacity(int(std::lround(255 * (1 - fade))));
-        notice_->setScale(0.6f + 0.4f * easeOut(age / kPopSeconds));
+        notice_->setScale(0.6f + 0.4f * in);
+        noticeDim_->setOpacity(int(std::lround(kNoticeDimOpacity * in * (1 - fade))));
     }
 
     video_->setVisible(videoShowing());

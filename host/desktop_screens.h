@@ -1,6 +1,6 @@
 // What the desktop host shows in a window where a phone would open a screen of its own, so
-// that no tap is ever silent: a short notice that says with a symbol what would open (the
-// store, the share sheet, an advert) and fades; the rewarded video as a full-window layer
+// that no tap is ever silent: a short notice over a soft dim that says with a symbol what would
+// open (the store, the share sheet, an advert) and fades; the rewarded video as a full-window layer
 // with a bar filling over its length, taking every touch until the reward is granted; and
 // the exit dialog in the game's style, big tick and cross buttons for mouse and keyboard.
 // Headless runs have none of this: there the host's calls are only logged.
@@ -82,6 +82,7 @@ private:
 
     engine::RefPtr<engine::Node> root_;
     engine::Sprite* notice_ = nullptr;
+    engine::LayerColor* noticeDim_ = nullptr;
     engine::LayerColor* video_ = nullptr;
     engine::LayerColor* videoBar_ = nullptr;
     engine::LayerColor* dialog_ = nullptr;

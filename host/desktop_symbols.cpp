@@ -148,10 +148,39 @@ private:
 constexpr Rgba kCard = rgb(255, 250, 244), kCardLine = rgb(214, 176, 222);
 constexpr Rgba kWhite = rgb(255, 255, 255);
 
+Rgba mix(Rgba a, Rgba b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+
+// An ellipse's distance, close enough for soft highlights.
+float ellipse(Pt p, Pt c, float rx, float ry) {
+    return (std::hypot((p.x - c.x) / rx, (p.y - c.y) / ry) - 1) * std::min(rx, ry);
+}
+
+// A glossy round face, the look of the game's own buttons (the pack's ui/round-button): a
+// darker rim showing below, a face lighter at the top, a white ring and a soft highlight.
+void glossyDisc(Painter& p, Rgba colour, float r = 44) {
+    auto round = [r](Pt q) { return circle(q, {50, 50}, r); };
+    p.shadow(round, 3);
+    p.fill([r](Pt q) { return circle(q, {50, 52.5f}, r + 1); }, mix(colour, rgb(60, 20, 50), 0.3f));
+    p.gradient(round, mix(colour, kWhite, 0.45f), colour);
+    p.fill(
+        [r](Pt q) {
+            return std::fabs(circle(q, {50, 50}, r - 1.8f)) - 1.6f;
+        },
+        rgb(255, 255, 255, 0.85f));
+    p.fill(
+        [r](Pt q) {
+            return ellipse(q, {50, 50 - r * 0.52f}, r * 0.6f, r * 0.24f);
+        },
+        rgb(255, 255, 255, 0.35f), 2);
+}
+
+// The notices' ground: a glossy disc as the game's buttons have, in a soft sky blue that the
+// symbols' warm colours stand out on.
 void card(Painter& p) {
-    auto shape = [](Pt q) { return roundBox(q, {50, 50}, 44, 44, 14); };
-    p.shadow(shape, 2.5f);
-    p.outlined(shape, kCard, kCardLine);
+    glossyDisc(p, rgb(120, 184, 246), 46);
 }
 
 void bag(Painter& p) {
@@ -165,11 +194,10 @@ Shape stroke(Pt a, Pt b, float r) {
     return [a, b, r](Pt q) { return capsule(q, a, b, r); };
 }
 
-// A button's face: a disc with a white mark of two strokes.
+// A button's face: a glossy disc with a white mark of two strokes, a soft shade under it.
 void markedDisc(Painter& p, Rgba colour, Rgba line, Shape mark) {
-    auto round = [](Pt q) { return circle(q, {50, 50}, 44); };
-    p.shadow(round, 2);
-    p.outlined(round, colour, line, 2);
+    glossyDisc(p, colour);
+    p.fill([mark](Pt q) { return mark({q.x, q.y - 2}); }, mix(line, rgb(0, 0, 0, 0), 0.5f), 2);
     p.fill(mark, kWhite);
 }
 
@@ -247,7 +275,14 @@ std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
             p.shadow(panel, 1.5f);
             p.outlined(panel, kCard, kCardLine, 1.2f);
             constexpr Rgba wood = rgb(176, 112, 70), dark = rgb(112, 66, 40);
-            p.outlined([](Pt q) { return roundBox(q, {41, 15}, 7, 10, 1.5f); }, wood, dark, 1);
+            auto door = [](Pt q) { return roundBox(q, {41, 15}, 7, 10, 1.5f); };
+            p.fill(grown(door, 1), dark);
+            p.gradient(door, rgb(214, 150, 100), wood);
+            p.fill(
+                [](Pt q) {
+                    return roundBox(q, {39.5f, 10}, 3.6f, 2.6f, 1);
+                },
+                rgb(255, 255, 255, 0.3f));
             p.fill([](Pt q) { return circle(q, {45.5f, 16}, 1.1f); }, rgb(255, 214, 74));
             constexpr Rgba green = rgb(88, 196, 110), greenLine = rgb(50, 140, 70);
             std::vector<Pt> head{{60, 10}, {67, 15}, {60, 20}};

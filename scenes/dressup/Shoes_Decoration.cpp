@@ -141,7 +141,8 @@ void Shoes_Decoration::Create_ThirdToolPanel(float) {
     variantList_->setItemsMargin(kVariantMargin);
     variantList_->setScrollBarEnabled(false);
     addChild(variantList_, 10);
-    variantCues_ = AddScrollCues(variantList_);
+    // The row's window ends 20 and 10 points inside the bar's ends: the arrows lie on its lips.
+    variantCues_ = AddScrollCues(variantList_, -2);
     placeVariantPanel(false);
 
     // The thumbnails are category 1's whatever item is on show.

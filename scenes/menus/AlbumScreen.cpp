@@ -15,15 +15,24 @@ namespace {
 constexpr const char* kBackground = "Album_Bg_Duskfell.jpg";
 constexpr const char* kFrame = "Album_Frame_Duskfell.png";
 constexpr const char* kEmpty = "Album_Empty_Duskfell.png";
+constexpr const char* kCord = "Album_String_Duskfell.png";
+constexpr const char* kPeg = "Album_Peg_Duskfell.png";
+constexpr const char* kLargeFrame = "Album_Large_Frame_Duskfell.png";
 constexpr const char* kDelete = "Album_Delete_Duskfell.png";
 constexpr const char* kHome = "Home_Button.png";
 constexpr const char* kHomePressed = "Home_Button.png.png";
 constexpr const char* kTapSound = "tap_sound_Duskfell.mp3";
 
-// The grid: three columns of 280 x 216 frames, their photos 256 x 192 inside.
-constexpr float kCellW = 300, kCellH = 236;
-constexpr float kGridLeft = 212, kGridTopY = 560;  // centre of the first cell
-constexpr float kThumbW = 256, kThumbH = 192;
+// The grid: three columns of prints hung on cords, their photos 232 x 174 in the print's
+// window, which lies 10 points above the print's middle.
+constexpr float kCellW = 300, kCellH = 250;
+constexpr float kGridLeft = 212, kGridTopY = 560;  // centre of the first photo
+constexpr float kThumbW = 232, kThumbH = 174;
+constexpr float kPrintBelow = 10;      // the print's middle under its photo's
+constexpr float kCordAbove = 114;      // a row's cord over its photos' middles
+constexpr float kLargeFrameBelow = 4;  // the large frame's middle under its photo's
+// Each print hangs a little turned, as pinned-up photos do.
+constexpr float kTilts[] = {-3, 2, -1.5f, 2.5f, -2, 1.5f, -2.5f, 1, 3};
 constexpr float kViewBottom = 40;  // the lowest point a row may scroll up from
 constexpr float kLargeW = 720, kLargeH = 540;
 constexpr float kTapSlop = 12;  // a touch that moves further is a drag, not a tap
@@ -79,24 +88,43 @@ void AlbumScreen::buildGrid() {
     });
     grid_ = engine::makeRef<engine::Node>();
     addChild(grid_, 10);
-    if (photos_.empty()) {
-        auto* empty = engine::Sprite::create(kEmpty);
-        empty->setPosition(512 * win_.sx, 384 * win_.sy);
-        grid_->addChild(empty);
+    // After the last photo an empty print waits for the next one (in the middle of the first
+    // row when there is none yet).
+    size_t emptySlot = photos_.empty() ? 1 : photos_.size();
+    auto place = [](size_t slot) {
+        return engine::Vec2{kGridLeft + kCellW * float(slot % kColumns),
+                            kGridTopY - kCellH * float(slot / kColumns)};
+    };
+    for (size_t row = 0; row <= emptySlot / kColumns; ++row) {
+        auto* cord = engine::Sprite::create(kCord);
+        cord->setScale(win_.sx, win_.sy);
+        cord->setPosition(512 * win_.sx, (place(row * kColumns).y + kCordAbove) * win_.sy);
+        grid_->addChild(cord, 0);
     }
+    auto hang = [&](engine::Sprite* print, size_t slot) {
+        engine::Vec2 at = place(slot);
+        print->setScale(win_.sx, win_.sy);
+        print->setRotation(kTilts[slot % std::size(kTilts)]);
+        print->setPosition(at.x * win_.sx, (at.y - kPrintBelow) * win_.sy);
+        grid_->addChild(print, 1);
+        auto* peg = engine::Sprite::create(kPeg);
+        peg->setScale(win_.sx, win_.sy);
+        peg->setPosition(at.x * win_.sx, (at.y + kCordAbove - 6) * win_.sy);
+        grid_->addChild(peg, 3);
+    };
+    hang(engine::Sprite::create(kEmpty), emptySlot);
     for (size_t i = 0; i < photos_.size(); ++i) {
-        float x = kGridLeft + kCellW * float(i % kColumns);
-        float y = kGridTopY - kCellH * float(i / kColumns);
+        float x = place(i).x, y = place(i).y;
         auto* frame = engine::Sprite::create(kFrame);
-        frame->setPosition(x * win_.sx, y * win_.sy);
-        grid_->addChild(frame, 0);
+        hang(frame, i);
         auto* thumb = engine::Sprite::create(kFrame);
         showPhoto(thumb, thumbnailOf(photos_[i]), kThumbW, kThumbH);
         thumb->setPosition(x * win_.sx, y * win_.sy);
-        grid_->addChild(thumb, 1);
+        thumb->setRotation(frame->getRotation());
+        grid_->addChild(thumb, 2);
         thumbs_.push_back(thumb);
     }
-    size_t rows = (photos_.size() + kColumns - 1) / kColumns;
+    size_t rows = emptySlot / kColumns + 1;
     gridTop_ = 0;
     float lowest = kGridTopY - kCellH * float(rows > 0 ? rows - 1 : 0) - kCellH / 2;
     gridBottom_ = std::max(0.0f, kViewBottom - lowest) * win_.sy;
@@ -150,6 +178,10 @@ void AlbumScreen::showLarge(size_t index) {
     addChild(large_, 200);
     // A tap anywhere around the photo closes it; the cover takes every tap under the photo.
     AddCover(large_, 0, 170, [this](engine::Node*) { closeLarge(); });
+    auto* frame = engine::Sprite::create(kLargeFrame);
+    frame->setScale(win_.sx, win_.sy);
+    frame->setPosition(512 * win_.sx, (400 - kLargeFrameBelow) * win_.sy);
+    large_->addChild(frame, 1);
     auto* photo = engine::Sprite::create(kFrame);
     auto picture = largeAhead_ && largeAheadIndex_ == index
                        ? std::move(largeAhead_)

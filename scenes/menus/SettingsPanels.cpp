@@ -22,6 +22,12 @@ constexpr const char* kMoreButton = "More_Duskfell.png";
 
 // Created in this order so that the settings button lies on top of the stack.
 constexpr int kCreationOrder[] = {2, 3, 4, 5, 1};
+// Behind the unfolded line a soft tray gathers the five, so they read as one column (or
+// row) rather than buttons scattered over the scene; it fades in as they unfold and out as
+// they fold. Drawn upright, turned for a row.
+constexpr const char* kBacking = "Setting_Panel_Backing_Duskfell.png";
+constexpr int kBackingZ = 50;  // under the buttons' menus (100)
+constexpr float kBackingFadeSeconds = 0.4f;
 static_assert(std::size(kCreationOrder) == SettingsPanelBase::kButtonCount);
 
 }  // namespace
@@ -75,6 +81,15 @@ bool SettingsPanelBase::build(const Look& look) {
         menus_[tag] = holder;
     }
 
+    backing_ = engine::Sprite::create(kBacking);
+    if (!backing_) return false;
+    backing_->setScale(sx_, sy_);
+    backing_->setPosition(look.stack.x * sx_, look.stack.y * sy_);
+    backing_->setOpacity(0);
+    backing_->setVisible(false);
+    addChild(backing_, kBackingZ);
+    stack_ = {look.stack.x * sx_, look.stack.y * sy_};
+
     // A panel built while sound is off mutes the engine again; with sound on it brings the
     // music back.
     auto& audio = engine::AudioEngine::shared();
@@ -120,6 +135,17 @@ bool SettingsPanelBase::toggleFold() {
         if (!open_) by = by * -1;
         float seconds = 0.5f + 0.2f * float(tag - 1);
         menus_[tag]->runAction(easeBackOut(sequence(delay(0), moveBy(seconds, by))));
+    }
+    // The tray lies between the settings button and the last one's place.
+    engine::Vec2 line = UnfoldOffset(direction, buttonCount_, sx_, sy_);
+    backing_->stopAllActions();
+    if (open_ && (line.x != 0 || line.y != 0)) {
+        backing_->setPosition(stack_ + line * 0.5f);
+        backing_->setRotation(line.x != 0 ? 90 : 0);
+        backing_->setVisible(true);
+        backing_->runAction(fadeTo(kBackingFadeSeconds, 255));
+    } else {
+        backing_->runAction(sequence(fadeTo(kBackingFadeSeconds, 0), hide()));
     }
     return open_;
 }

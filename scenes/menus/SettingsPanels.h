@@ -15,6 +15,7 @@
 #include "engine/action.h"
 #include "engine/menu.h"
 #include "engine/node.h"
+#include "engine/sprite.h"
 #include "engine/texture.h"
 
 // What both panels share: the stack of five one-item menus, the fold state, the one-second
@@ -60,6 +61,8 @@ protected:
 private:
     std::array<engine::MenuItemImage*, kButtonCount + 1> buttons_{};
     std::array<engine::Menu*, kButtonCount + 1> menus_{};
+    engine::Sprite* backing_ = nullptr;  // the tray behind the unfolded buttons
+    engine::Vec2 stack_{};
     bool open_ = false;
 };
 

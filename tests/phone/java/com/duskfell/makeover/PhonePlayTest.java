@@ -178,8 +178,10 @@ public final class PhonePlayTest {
         float px(double x) { return (float) (left() + x * (Math.round(1024 * scale()) / 1024.0)); }
         float py(double y) { return (float) (top() + (768 - y) * (Math.round(768 * scale()) / 768.0)); }
 
+        int touchesRefused = 0;
+
         void touch(int action, double x, double y) throws InterruptedException {
-            check(game.touch(action, px(x), py(y)), "touch " + action + " taken");
+            if (!game.touch(action, px(x), py(y))) ++touchesRefused;
             pacer.frames(1);
         }
 
@@ -398,6 +400,8 @@ public final class PhonePlayTest {
             player.run(line);
         }
 
+        check(player.touchesRefused == 0, where + ": " + player.touchesRefused + " touches refused");
+
         // The same game, frame for frame, as the headless driver plays it.
         List<String> phoneLog = shared(platform.log());
         List<String> headlessLog = shared(reference);
@@ -484,6 +488,46 @@ public final class PhonePlayTest {
         System.out.println("  frames differ by up to " + player.maxDifference + " of 255");
     }
 
+    // [SECTION] the display's own pacing
+    // The front-end as a phone runs it, on a display's clock: frames come by themselves, and
+    // the lifecycle reaches the game thread while it waits for the next one.
+    static void paced(Path pack, Path work) throws Exception {
+        RecordingPlatform platform = new RecordingPlatform(pack);
+        DuskfellEngine.setPlatform(platform);
+        DuskfellGame.Settings settings = new DuskfellGame.Settings();
+        settings.packFolder = pack.toString();
+        settings.storeFolder = work.resolve("paced").toString();
+        final int[] presented = new int[1];
+        DuskfellGame game = new DuskfellGame(settings, (rgba, w, h) -> {
+            synchronized (presented) {
+                ++presented[0];
+                presented.notifyAll();
+            }
+        }, new DuskfellGame.RefreshPacer(60));
+        check(game.start(1280, 800), "paced: the game starts");
+        long until = System.nanoTime() + 30_000_000_000L;
+        synchronized (presented) {
+            while (presented[0] < 3 && System.nanoTime() < until) presented.wait(100);
+        }
+        check(presented[0] >= 3, "paced: frames come at the display's pace (" + presented[0] + ")");
+        game.pause();
+        game.surfaceChanged(800, 1280);
+        game.resume();
+        int before;
+        synchronized (presented) {
+            before = presented[0];
+            until = System.nanoTime() + 30_000_000_000L;
+            while (presented[0] == before && System.nanoTime() < until) presented.wait(100);
+        }
+        check(presented[0] > before, "paced: frames again after the pause, on the turned surface");
+        game.stop();
+        List<String> log = platform.log();
+        check(log.stream().anyMatch(l -> l.endsWith(" phone surface 800x1280")) &&
+                      log.stream().noneMatch(l -> l.contains(" warn ")),
+              "paced: the surface turned, and nothing was refused: " +
+                      log.stream().filter(l -> l.contains(" warn ")).collect(Collectors.toList()));
+    }
+
     public static void main(String[] args) throws Exception {
         Path driver = Paths.get(args[0]), pack = Paths.get(args[1]), planFile = Paths.get(args[2]);
         Path work = Paths.get(args[3]);
@@ -504,6 +548,7 @@ public final class PhonePlayTest {
             List<String> reference = headless(driver, shots.resolve("store.sqlite"), script, size);
             play(driver, pack, plan, shots, reference, work, surface[0], surface[1], surface[2] == 1);
         }
+        paced(pack, work);
         System.out.println(passed + " passed, " + failed + " failed");
         System.exit(failed == 0 ? 0 : 1);
     }
