@@ -175,7 +175,10 @@ void AlbumVisit(benchmark::State& state) {
             bool inAlbum = i < albumFrames;
             double& w = inAlbum ? worst : leaving;
             w = std::max(w, frames.wall[i]);
-            if (inAlbum) worstCpu = std::max(worstCpu, frames.cpu[i]);
+            if (inAlbum && frames.cpu[i] > worstCpu) {
+                worstCpu = frames.cpu[i];
+                state.counters["worst_cpu_frame"] = double(i - firstFrame);
+            }
         }
         state.SetIterationTime(frames.wall[firstFrame]);
         state.counters["first_ms"] = frames.wall[firstFrame] * 1000;

@@ -58,9 +58,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<size_t> gDecodedBytes{0}, gPeakDecodedBytes{0};
-// Pixels that loaders made on the workers, freed since the workers last gave memory back.
-std::atomic<size_t> gLoaderBytesFreed{0};
-constexpr size_t kGiveBackAfterBytes = 1 << 20;
+// A screen asked for the memory freed with it to go back to the system.
+std::atomic<bool> gGiveBack{false};
 std::atomic<uint64_t> gWorkerDecodeNanos{0};
 // Only the main thread takes decodes over, so a plain counter will do.
 double gMainDecodeSeconds = 0;
@@ -348,12 +347,10 @@ public:
         return job.state == DecodeJob::State::Done;
     }
 
-    // Once no decode is queued, a worker gives the memory freed since back to the system.
-    // Pictures that loaders made on the workers (the album's: sixty thumbnails of 196 KiB,
-    // below the bound of blocks mapped apart) live on the workers' own heaps, which keep
-    // freed blocks as the process's memory unless told otherwise: a visit to the album held
-    // 10 to 47 MiB ever after. Asked for after a change of scene that freed such pictures;
-    // off the game's thread, as it takes up to a couple of milliseconds.
+    // Once no decode is queued, a worker gives the memory freed since back to the system
+    // (glibc keeps freed blocks below the bound of mapped ones, on every thread's heap, as
+    // the process's memory unless told otherwise). Off the game's thread: it takes up to a
+    // couple of milliseconds.
     void trimWhenIdle() {
 #if defined(__GLIBC__)
         std::lock_guard lock(mutex_);
@@ -454,7 +451,6 @@ DecodeQueue& decodeQueue() {
 
 DecodeJob::~DecodeJob() {
     if (ok && !pixels.empty()) uncountDecoded(pixels.size() * sizeof(uint32_t));
-    if (load) gLoaderBytesFreed += pixels.capacity() * sizeof(uint32_t);
 }
 
 // [SECTION] texture
@@ -477,7 +473,6 @@ std::shared_ptr<Texture> Texture::fromPixels(std::string name, int w, int h,
 Texture::~Texture() {
     if (job_) decodeQueue().drop(*job_);
     if (countedBytes_) uncountDecoded(countedBytes_);
-    if (loader_) gLoaderBytesFreed += pixels_.capacity() * sizeof(uint32_t);
 }
 
 const std::vector<uint32_t>& Texture::pixels() const {
@@ -635,6 +630,10 @@ std::shared_ptr<Texture> TextureCache::fromLoader(std::string name, int width, i
     return t;
 }
 
+void TextureCache::giveBackMemoryAfterThisScene() {
+    gGiveBack = true;
+}
+
 void TextureCache::setDecodeAhead(bool on) {
     decodeAhead_ = on;
 }
@@ -691,10 +690,7 @@ size_t TextureCache::releaseUnused() {
     // Freed outside the lock: a texture's end may wait on the decode queue's lock.
     size_t count = released.size();
     released.clear();
-    if (gLoaderBytesFreed >= kGiveBackAfterBytes) {
-        gLoaderBytesFreed = 0;
-        decodeQueue().trimWhenIdle();
-    }
+    if (gGiveBack.exchange(false)) decodeQueue().trimWhenIdle();
     return count;
 }
 

@@ -122,6 +122,11 @@ public:
     // Takes over every decode asked for so far, and waits until no worker is busy, not even
     // with a decode nobody wants any more (start-up, tests).
     void finishDecodes();
+    // A screen that frees many pictures too small to be mapped apart (the album: sixty
+    // thumbnails of 196 KiB, made on the workers' own heaps) asks for that memory to go back
+    // to the system once it is gone: after the next release, a worker does so when idle.
+    // Without it a visit to the album held 10 to 47 MiB for the rest of the run.
+    static void giveBackMemoryAfterThisScene();
     // Forgets every picture that nothing but the cache holds; returns how many. The director
     // calls it once the scene it replaced is released, so what the new scene shows stays.
     size_t releaseUnused();

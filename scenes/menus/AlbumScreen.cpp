@@ -232,6 +232,11 @@ void AlbumScreen::Delete_clicked(engine::Node*) {
         true);
 }
 
+AlbumScreen::~AlbumScreen() {
+    // The thumbnails and their filtered copies are many blocks of a few hundred KiB.
+    engine::TextureCache::giveBackMemoryAfterThisScene();
+}
+
 void AlbumScreen::Home_clicked(engine::Node*) {
     engine::AudioEngine::shared().playEffect(kTapSound);
     engine::Director::instance().replaceScene(Mainscreen::createScene(),

@@ -23,6 +23,7 @@ class AlbumScreen : public engine::Layer, public ViewScalingChain<AlbumScreen> {
 public:
     static constexpr int kColumns = 3;
 
+    ~AlbumScreen() override;
     bool init() override;
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);

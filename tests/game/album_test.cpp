@@ -432,8 +432,8 @@ TEST(Camera, ShutterAndFlashOnlyForAPhotoKept) {
 }
 
 // With pictures decoded ahead (the window), the grid has every photo's place from its first
-// frame, at the thumbnail's size, while the thumbnails are read on workers; a finger down on
-// a photo asks for its full picture at once, which the large view then shows.
+// frame, sized from the thumbnail's known size, while the thumbnails are read on workers; a finger
+// down on a photo asks for its full picture at once, which the large view then shows.
 TEST(AlbumGrid, ShowsEveryPlaceAtOnceAndFillsIn) {
     std::string pattern = (fs::temp_directory_path() / "album_grid_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -458,9 +458,10 @@ TEST(AlbumGrid, ShowsEveryPlaceAtOnceAndFillsIn) {
         ASSERT_NE(thumb, nullptr);
         EXPECT_EQ(thumb->getTextureName(), "album:" + album->photos()[i].file);
         EXPECT_TRUE(thumb->getTexture()->fillsIn());
-        engine::Rect box = thumb->getBoundingBox();
-        EXPECT_FLOAT_EQ(box.size.width, float(Album::kThumbWidth));
-        EXPECT_FLOAT_EQ(box.size.height, float(Album::kThumbHeight));
+        // Its size, and so its place and hit box, before a pixel of it is read.
+        EXPECT_FLOAT_EQ(thumb->getContentSize().width, float(Album::kThumbWidth));
+        EXPECT_FLOAT_EQ(thumb->getContentSize().height, float(Album::kThumbHeight));
+        EXPECT_FALSE(thumb->getTexture()->isDecoded());
     }
     engine::Vec2 at = GameHarness::centre(album->thumbnail(1));
     g.down(at.x, at.y);

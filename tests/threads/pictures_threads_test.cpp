@@ -105,3 +105,35 @@ TEST(PicturesThatFillIn, NeverHoldAFrameAndShowOnceReady) {
         engine::TextureCache::instance().setDecodeAhead(false);
     }
 }
+
+// Pictures that fill in are first drawn a few a frame, so a dozen ready at once (the album's
+// thumbnails, each turned and filtered on its first draw) spread their cost over frames.
+TEST(PicturesThatFillIn, AFewAreFirstDrawnEachFrame) {
+    GameHarness game;
+    engine::TextureCache::instance().setDecodeAhead(true);
+    std::vector<std::shared_ptr<engine::Texture>> pictures;
+    for (int i = 0; i < 5; ++i) {
+        pictures.push_back(engine::TextureCache::instance().fromLoader(
+            "filling", 32, 32, [](std::vector<uint32_t>& px, bool& opaque) {
+                px.assign(32 * 32, kGreen);
+                opaque = true;
+                return true;
+            }));
+        auto* sprite = engine::Sprite::create("black_bg_Duskfell.png");
+        sprite->setTexture(pictures.back());
+        sprite->setPosition(100 + 40 * float(i), 100);
+        game.scene()->addChild(sprite, 30000);
+    }
+    engine::TextureCache::instance().finishDecodes();
+    engine::PixmanRenderer frame;
+    std::vector<size_t> shown;
+    for (int f = 0; f < 2; ++f) {
+        game.frames(1);
+        frame.renderFrame();
+        size_t n = 0;
+        for (const auto& p : pictures) n += p->isDecoded();
+        shown.push_back(n);
+    }
+    EXPECT_EQ(shown, (std::vector<size_t>{3, 5}));
+    engine::TextureCache::instance().setDecodeAhead(false);
+}
