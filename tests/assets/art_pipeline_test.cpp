@@ -271,6 +271,9 @@ TEST_F(ArtPipeline, BrokenPicturesStopTheBuildNamingWhatIsWrong) {
          "icon 'gear' takes no parameters"},
         {"A.png | picture | 8 | 8 | test\n  > icon:gear boxx=0,0,1,1\n",
          "'boxx=0,0,1,1' is no layer word"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:square\nB.png | picture | 8 | 8 | test\n"
+         "  > ref:A.png sat=.5\n",
+         "'sat=' recolours drawings: a ref: layer (A.png)"},
     };
     write("templates/broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect</svg>");
     for (const Case& c : cases) {
