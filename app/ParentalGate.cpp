@@ -7,6 +7,7 @@
 #include "app/ParentalGate.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -54,10 +55,11 @@ uint64_t systemSeed() {
         std::random_device device;
         return (uint64_t(device()) << 32) ^ device();
     } catch (...) {
-        // No source of randomness at all: the address of a local varies from start to start
-        // wherever the system lays out memory at random.
-        int local = 0;
-        return uint64_t(reinterpret_cast<uintptr_t>(&local));
+        // No source of randomness at all: the clock, mixed with where the system laid this
+        // program out in memory (different at every start where addresses are randomised).
+        static const int anchor = 0;
+        return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               uint64_t(reinterpret_cast<uintptr_t>(&anchor));
     }
 }
 

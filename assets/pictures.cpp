@@ -27,6 +27,7 @@ static unsigned char* zlibCompress(unsigned char* data, int length, int* outLeng
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -112,7 +113,8 @@ const Canvas* puzzlePicture(const Entry& full, const std::vector<Entry>& all, st
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<Canvas>> cache;
     std::lock_guard<std::mutex> lock(mutex);
-    std::unique_ptr<Canvas>& slot = cache[full.name];
+    // Each density has its own.
+    std::unique_ptr<Canvas>& slot = cache[full.name + "@" + std::to_string(full.width)];
     if (!slot) {
         std::vector<uint8_t> rgba;
         if (!renderPicture(full, all, rgba, error)) return nullptr;
@@ -163,8 +165,9 @@ struct PiecePair {
 
 class Jigsaw {
 public:
-    Jigsaw(std::vector<PieceBox> boxes, float width, float height)
-        : boxes_(std::move(boxes)), width_(width), height_(height) {
+    // `k`: pixels a design point (the knobs' sizes are in points).
+    Jigsaw(std::vector<PieceBox> boxes, float width, float height, float k)
+        : boxes_(std::move(boxes)), width_(width), height_(height), k_(k) {
         for (int a = 0; a < int(boxes_.size()); ++a)
             for (int b = a + 1; b < int(boxes_.size()); ++b) addPair(a, b);
     }
@@ -212,12 +215,12 @@ private:
                 u1 = std::max(u1, u);
             }
         float depth = t1 - t0, edge = u1 - u0;
-        p.knob = edge > 3 * depth && depth >= 10;
+        p.knob = edge > 3 * depth && depth >= 10 * k_;
         if (p.knob) {
             // The line at the overlap's near side; the knob across it, within the tab's box.
             p.base = t0;
-            p.r = std::clamp(0.4f * depth, 5.0f, 24.0f);
-            float along = t0 + depth - p.r - 1.5f, mid = (u0 + u1) / 2;
+            p.r = std::clamp(0.4f * depth, 5 * k_, 24 * k_);
+            float along = t0 + depth - p.r - 1.5f * k_, mid = (u0 + u1) / 2;
             p.kx = T.sx + p.nx * along - p.ny * mid;
             p.ky = T.sy + p.ny * along + p.nx * mid;
             p.neck = 0.5f * p.r;
@@ -248,7 +251,7 @@ private:
     }
 
     std::vector<PieceBox> boxes_;
-    float width_, height_;
+    float width_, height_, k_;
     std::vector<PiecePair> pairs_;
 };
 
@@ -289,7 +292,9 @@ bool drawPiece(Canvas& c, const Entry& e, const std::vector<Entry>& all, std::st
         error = e.name + ": not among its picture's pieces";
         return false;
     }
-    Jigsaw jigsaw(boxes, float(full->width), float(full->height));
+    // Edges, rims and shadows keep their width in points at every density.
+    const float k = static_cast<float>(densityOf(e));
+    Jigsaw jigsaw(boxes, float(full->width), float(full->height), k);
     const int W = e.width, H = e.height;
     const int x = static_cast<int>(boxes[size_t(self)].x0),
               y = static_cast<int>(boxes[size_t(self)].y0);
@@ -308,8 +313,8 @@ bool drawPiece(Canvas& c, const Entry& e, const std::vector<Entry>& all, std::st
     auto at = [&](const std::vector<float>& m, int i, int j) {
         return i < 0 || j < 0 || i >= W || j >= H ? 0.0f : m[size_t(j) * size_t(W) + size_t(i)];
     };
-    // Its rim: what lies within 3 pixels of the piece's edge (the mask less its erosion).
-    constexpr int kRim = 3;
+    // Its rim: what lies within 3 points of the piece's edge (the mask less its erosion).
+    const int kRim = static_cast<int>(std::lround(3 * k));
     std::vector<float> inner(mask.size());
     for (int j = 0; j < H; ++j)
         for (int i = 0; i < W; ++i) {
@@ -324,11 +329,13 @@ bool drawPiece(Canvas& c, const Entry& e, const std::vector<Entry>& all, std::st
     out.fill(
         0, 0, float(W), float(H), [](Vec) { return -1.0f; },
         [&](Vec p) {
-            int i = int(p.x), j = int(p.y);
+            int i = int(p.x), j = int(p.y), blur = int(std::lround(2 * k));
+            int dx = int(std::lround(2 * k)), dy = int(std::lround(3 * k));
             float sum = 0;
-            for (int dj = -2; dj <= 2; ++dj)
-                for (int di = -2; di <= 2; ++di) sum += at(mask, i - 2 + di, j - 3 + dj);
-            return rgb(0.2f, 0.1f, 0.25f, 0.28f * sum / 25);
+            for (int dj = -blur; dj <= blur; ++dj)
+                for (int di = -blur; di <= blur; ++di) sum += at(mask, i - dx + di, j - dy + dj);
+            float taps = float((2 * blur + 1) * (2 * blur + 1));
+            return rgb(0.2f, 0.1f, 0.25f, 0.28f * sum / taps);
         });
     for (int j = 0; j < H; ++j)
         for (int i = 0; i < W; ++i) {
@@ -355,7 +362,40 @@ void writeToString(void* context, void* data, int size) {
 
 bool gLabels = false;
 
+// Extras of a piece that are design points, drawn at the picture's density.
+const char* const kPointExtras[] = {"at", "slot"};
+
 }  // namespace
+
+double densityOf(const Entry& e) {
+    auto it = e.extras.find(kDensityExtra);
+    return it == e.extras.end() ? 1.0 : std::atof(it->second.c_str());
+}
+
+std::vector<Entry> denseEntries(const std::vector<Entry>& entries) {
+    std::vector<Entry> dense = entries;
+    for (Entry& e : dense) {
+        if (e.kind != "picture") continue;
+        double k = kDenseDensity;
+        if (auto it = e.extras.find("shown");
+            it != e.extras.end() && std::atof(it->second.c_str()) > 1)
+            k *= std::atof(it->second.c_str());
+        e.width = static_cast<int>(std::lround(e.width * k));
+        e.height = static_cast<int>(std::lround(e.height * k));
+        for (const char* key : kPointExtras) {
+            auto it = e.extras.find(key);
+            float x = 0, y = 0;
+            if (it == e.extras.end() || !parsePoint(it->second, x, y)) continue;
+            char text[64];
+            std::snprintf(text, sizeof text, "%g,%g", x * k, y * k);
+            it->second = text;
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", k);
+        e.extras[kDensityExtra] = text;
+    }
+    return dense;
+}
 
 void setLabels(bool on) {
     gLabels = on;

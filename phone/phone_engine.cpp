@@ -80,6 +80,9 @@ bool PhoneEngine::start(const PhoneStart& start, PhoneBackends backends) {
     if (start.storeFolder.empty()) return refuse("start", "no folder for the store was given");
     if (start.packFolder.empty() && !backends.pack)
         return refuse("start", "no pack was given (neither a folder nor the host's assets)");
+    if (std::error_code ec;
+        !start.packFolder.empty() && !std::filesystem::is_directory(start.packFolder, ec))
+        return refuse("start", "the pack folder " + start.packFolder + " is not a folder");
     {
         Options options;
         options.store = (std::filesystem::path(start.storeFolder) / "store.sqlite").string();

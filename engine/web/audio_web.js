@@ -1,23 +1,39 @@
 // The page's half of the browser audio engine (engine/web/audio_web.cpp), linked in with
-// --js-library. Music: one media element streaming the file from the in-memory file system.
-// Effects: each file decoded once by the browser (it decodes the pack's MP3s itself), played
-// through its own gain and stereo pan into one effects gain. Until the page's first tap the
-// browser keeps the sound off: Module.duskfellAudio.unlock() is called from that tap.
+// --js-library. Every file is decoded once by the browser, which reads the encoder-delay tag
+// of the pack's MP3s and drops their silent lead-in and tail, so a buffer looped by WebAudio
+// joins without a gap (a media element's loop seeks back and stutters, so the music is a
+// buffer too). Effects play through their own gain and stereo pan into one effects gain, the
+// music through the music gain. Until the page's first tap the browser keeps the sound off:
+// Module.duskfellAudio.unlock() is called from that tap.
 mergeInto(LibraryManager.library, {
     $DuskfellAudio: {
         ctx: null,
         effectsGain: null,
+        musicGain: null,
         unlocked: false,
         // Made when the audio opens (a library object's fields are copied into the output as text).
         buffers: null,  // path -> AudioBuffer, a Promise of one, or null when undecodable
         playing: null,  // id -> {source, stopped}; a sound still decoding has no source yet
+        // The music the game asked for: {buffer, loop, source, startedAt, offset, paused,
+        // ended}; buffer is null while it decodes. Null when no music is asked for.
         music: null,
-        musicUrl: null,
-        musicWanted: false,  // playing as far as the game knows (not paused, not stopped)
 
-        fileUrl: function(path) {
-            const bytes = FS.readFile(path);
-            return URL.createObjectURL(new Blob([bytes], {type: 'audio/mpeg'}));
+        // Starts the music's buffer from its kept offset (the music was just decoded, or
+        // resumed from a pause).
+        startMusic: function(music) {
+            const ctx = DuskfellAudio.ctx;
+            const source = ctx.createBufferSource();
+            source.buffer = music.buffer;
+            source.loop = music.loop;
+            source.connect(DuskfellAudio.musicGain);
+            source.onended = function() {
+                if (music.source !== source) return;
+                music.source = null;
+                if (!music.paused) music.ended = true;
+            };
+            music.source = source;
+            music.startedAt = ctx.currentTime - music.offset;
+            source.start(0, music.offset);
         },
         decoded: function(path) {
             const known = DuskfellAudio.buffers.get(path);
@@ -80,20 +96,15 @@ mergeInto(LibraryManager.library, {
             if (!audio.ctx) return;
             audio.unlocked = true;
             if (audio.ctx.state === 'suspended' && !document.hidden) audio.ctx.resume();
-            if (audio.music && audio.musicWanted && audio.music.paused && !document.hidden)
-                audio.music.play().catch(function() {});
         },
         // The page was hidden or shown again: sound follows, as a phone's sound does.
         setHidden: function(hidden) {
             const audio = DuskfellAudio;
             if (!audio.ctx || !audio.unlocked) return;
-            if (hidden) {
+            if (hidden)
                 audio.ctx.suspend();
-                if (audio.music) audio.music.pause();
-            } else {
+            else
                 audio.ctx.resume();
-                if (audio.music && audio.musicWanted) audio.music.play().catch(function() {});
-            }
         },
     },
 
@@ -107,6 +118,8 @@ mergeInto(LibraryManager.library, {
         DuskfellAudio.playing = new Map();
         DuskfellAudio.effectsGain = ctx.createGain();
         DuskfellAudio.effectsGain.connect(ctx.destination);
+        DuskfellAudio.musicGain = ctx.createGain();
+        DuskfellAudio.musicGain.connect(ctx.destination);
         Module.duskfellAudio = DuskfellAudio;
         return 1;
     },
@@ -121,62 +134,75 @@ mergeInto(LibraryManager.library, {
         DuskfellAudio.buffers.clear();
     },
 
+    // Before the first tap the browser holds the context still: the music starts with it.
     duskfell_music_play__deps: ['$DuskfellAudio', 'duskfell_music_stop'],
     duskfell_music_play: function(path, loop, volume) {
         _duskfell_music_stop();
         const audio = DuskfellAudio;
         const file = UTF8ToString(path);
-        let url;
-        try {
-            url = audio.fileUrl(file);
-        } catch (e) {
-            console.warn('duskfell: cannot read music ' + file);
-            return;
-        }
-        audio.musicUrl = url;
-        audio.music = new Audio(url);
-        audio.music.loop = !!loop;
-        audio.music.volume = volume;
-        audio.musicWanted = true;
-        if (audio.unlocked && !document.hidden) audio.music.play().catch(function() {});
+        const music = {buffer: null, loop: !!loop, source: null, startedAt: 0, offset: 0,
+                       paused: false, ended: false};
+        audio.music = music;
+        audio.musicGain.gain.value = volume;
+        const ready = function(buffer) {
+            if (audio.music !== music) return;  // stopped or replaced while decoding
+            if (!buffer) {
+                console.warn('duskfell: cannot decode music ' + file);
+                audio.music = null;
+                return;
+            }
+            music.buffer = buffer;
+            if (!music.paused) audio.startMusic(music);
+        };
+        const buffer = audio.decoded(file);
+        if (buffer instanceof Promise)
+            buffer.then(ready);
+        else
+            ready(buffer);
     },
 
     duskfell_music_stop__deps: ['$DuskfellAudio'],
     duskfell_music_stop: function() {
-        const audio = DuskfellAudio;
-        if (audio.music) {
-            audio.music.pause();
-            audio.music.removeAttribute('src');
-            audio.music.load();
-            audio.music = null;
+        const music = DuskfellAudio.music;
+        DuskfellAudio.music = null;
+        if (music && music.source) {
+            const source = music.source;
+            music.source = null;
+            source.stop();
         }
-        if (audio.musicUrl) URL.revokeObjectURL(audio.musicUrl);
-        audio.musicUrl = null;
-        audio.musicWanted = false;
     },
 
+    // A paused buffer keeps where it was, and starts from there again.
     duskfell_music_pause__deps: ['$DuskfellAudio'],
     duskfell_music_pause: function(paused) {
         const audio = DuskfellAudio;
-        if (!audio.music) return;
-        audio.musicWanted = !paused;
-        if (paused)
-            audio.music.pause();
-        else if (audio.unlocked && !document.hidden)
-            audio.music.play().catch(function() {});
+        const music = audio.music;
+        if (!music || music.ended || music.paused === !!paused) return;
+        music.paused = !!paused;
+        if (!music.buffer) return;  // still decoding: it starts, or not, once decoded
+        if (paused) {
+            const played = audio.ctx.currentTime - music.startedAt;
+            const length = music.buffer.duration;
+            music.offset = music.loop ? played % length : Math.min(played, length);
+            if (music.source) {
+                const source = music.source;
+                music.source = null;
+                source.stop();
+            }
+        } else {
+            audio.startMusic(music);
+        }
     },
 
     duskfell_music_volume__deps: ['$DuskfellAudio'],
-    duskfell_music_volume: function(volume) {
-        if (DuskfellAudio.music) DuskfellAudio.music.volume = volume;
-    },
+    duskfell_music_volume: function(volume) { DuskfellAudio.musicGain.gain.value = volume; },
 
-    // Wanted and not run out: before the first tap the browser holds the music back, but it is
-    // playing as far as the game is concerned and starts with that tap.
+    // Asked for and not paused or run out: before the first tap the browser holds the music
+    // back, but it is playing as far as the game is concerned and starts with that tap.
     duskfell_music_playing__deps: ['$DuskfellAudio'],
     duskfell_music_playing: function() {
         const music = DuskfellAudio.music;
-        return music && DuskfellAudio.musicWanted && !music.ended ? 1 : 0;
+        return music && !music.paused && !music.ended ? 1 : 0;
     },
 
     duskfell_effect_play__deps: ['$DuskfellAudio'],

@@ -203,10 +203,13 @@ async function main() {
         const a = Module.duskfellAudio;
         const decoded = [...a.buffers.entries()].filter(([, b]) => b instanceof AudioBuffer);
         return a.unlocked && a.ctx.state === 'running' && decoded.length > 0 &&
-               a.music && !a.music.paused &&
-               {decoded: decoded.map(([name]) => name), music: a.music.currentSrc};
+               a.music && a.music.source && !a.music.paused &&
+               {decoded: decoded.map(([name]) => name), music: a.music.buffer.duration};
       })()`, 10000);
       report.decodedSounds = audio.decoded.map((name) => path.basename(name));
+      // The browser read the encoder-delay tag: the decoded loop is exactly the piece's 64 s,
+      // with no silent lead-in to stutter through at every turn.
+      assert(Math.abs(audio.music - 64) < 0.002, `the music decodes to ${audio.music} s`);
     });
     await check('Escape and the browser\'s back go back as the phone\'s back button does',
                 async () => {
