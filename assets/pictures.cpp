@@ -308,7 +308,9 @@ bool drawPiece(Canvas& c, const Entry& e, const std::vector<Entry>& all, std::st
             for (int q = 0; q < 16; ++q)
                 mine += jigsaw.owner(float(x + i) + (float(q % 4) + 0.5f) / 4,
                                      float(y + j) + (float(q / 4) + 0.5f) / 4) == self;
-            mask[size_t(j) * size_t(W) + size_t(i)] = float(mine) / 16;
+            // Only what the picture draws: a piece is transparent outside its picture's shape.
+            size_t n = size_t(j) * size_t(W) + size_t(i);
+            mask[n] = float(mine) / 16 * float(picture[n * 4 + 3]) / 255;
         }
     auto at = [&](const std::vector<float>& m, int i, int j) {
         return i < 0 || j < 0 || i >= W || j >= H ? 0.0f : m[size_t(j) * size_t(W) + size_t(i)];
@@ -339,12 +341,12 @@ bool drawPiece(Canvas& c, const Entry& e, const std::vector<Entry>& all, std::st
         });
     for (int j = 0; j < H; ++j)
         for (int i = 0; i < W; ++i) {
-            size_t k = size_t(j) * size_t(W) + size_t(i);
-            float m = mask[k];
+            size_t n = size_t(j) * size_t(W) + size_t(i);
+            float m = mask[n];
             if (m <= 0) continue;
-            const uint8_t* px = &picture[k * 4];
+            const uint8_t* px = &picture[n * 4];
             out.blend(i, j, rgb(px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, px[3] / 255.0f), m);
-            out.blend(i, j, rgb(1, 1, 1, 0.92f), std::max(0.0f, m - inner[k]));
+            out.blend(i, j, rgb(1, 1, 1, 0.92f), std::max(0.0f, m - inner[n]));
         }
     c.drawCanvas(out, 0, 0);
     return true;
