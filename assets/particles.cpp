@@ -170,7 +170,7 @@ bool emitterFor(const std::string& category, Emitter& m) {
     } else if (category == "confetti") {
         // White pieces tumbling down from above the top edge over the whole width; the
         // completion view tints each emitter with a colour of its own.
-        m.maxParticles = 45;
+        m.maxParticles = 32;
         m.duration = 2.6;
         m.angle = 270;
         m.angleVariance = 25;
