@@ -695,16 +695,20 @@ bool wholeOf(const Entry& e, Whole& out, std::string& error) {
 bool renderLayers(const Entry& e, const std::vector<Entry>& all, int W, int H,
                   std::vector<uint8_t>& rgba, std::string& error);
 
-// What a ref: layer shows of another picture: all of it, or the whole a part is cut from.
+// What a ref: layer shows of another picture: the picture, or for a part, the part where it
+// lies on its whole (so a part is referred to with the whole's boxes, as it was drawn).
 bool renderReferred(const Entry& ref, const std::vector<Entry>& all, std::vector<uint8_t>& rgba,
                     int& w, int& h, std::string& error) {
     Whole whole;
-    if (!wholeOf(ref, whole, error)) return false;
+    if (!wholeOf(ref, whole, error) || !renderPicture(ref, all, rgba, error)) return false;
     w = whole.w, h = whole.h;
-    if (ref.extras.count("part") && !ref.art.empty())
-        return renderLayers(ref, all, whole.w, whole.h, rgba, error);
-    w = ref.width, h = ref.height;
-    return renderPicture(ref, all, rgba, error);
+    if (!ref.extras.count("part")) return true;
+    std::vector<uint8_t> placed(size_t(whole.w) * size_t(whole.h) * 4, 0);
+    for (int y = 0; y < ref.height; ++y)
+        std::copy_n(&rgba[size_t(y) * size_t(ref.width) * 4], size_t(ref.width) * 4,
+                    &placed[(size_t(whole.y + y) * size_t(whole.w) + size_t(whole.x)) * 4]);
+    rgba = std::move(placed);
+    return true;
 }
 
 bool drawRefLayer(cairo_t* cr, const Layer& l, const Entry& e, const std::vector<Entry>& all, int W,
