@@ -37,25 +37,32 @@ static_assert(std::size(kBalloons) == 4);
 constexpr const char* kCompletionCover = "black_bg_Duskfell.png";
 constexpr const char* kPopupCover = "Dusk_Cover_Duskfell.png";
 
-// An image item drawn over another picture of its size.
-class BackedImageItem : public engine::MenuItemImage {
+// A popup's backdrop: an image item of the completion view's cover picture (its box, its
+// taps), drawn as the popups' plain night sky at `strength`. Shown whole, that picture's
+// spotlight (made for the completion view, which shows only a quarter of it) would leave one
+// corner of the screen bright; a popup dims the screen evenly and lets it show through.
+class PopupBackdrop : public engine::MenuItemImage {
 public:
-    BackedImageItem(std::string picture, std::string backing, Callback cb)
-        : MenuItemImage(picture, picture, std::move(cb)), backingFile_(std::move(backing)) {}
+    PopupBackdrop(std::string picture, std::string drawn, int strength, Callback cb)
+        : MenuItemImage(picture, picture, std::move(cb)),
+          drawnFile_(std::move(drawn)),
+          strength_(strength) {}
     bool init() override {
         if (!MenuItemImage::init()) return false;
-        backing_ = engine::TextureCache::instance().get(backingFile_);
+        drawn_ = engine::TextureCache::instance().get(drawnFile_);
         return true;
     }
     void draw(engine::Renderer& r, const engine::AffineTransform& world) override {
-        if (backing_ && opacity_ > 0)
-            r.drawTexture(*backing_, world, contentSize_, {opacity_, color_});
-        MenuItemImage::draw(r, world);
+        int opacity = (opacity_ * strength_ + 127) / 255;
+        if (drawn_ && opacity > 0) r.drawTexture(*drawn_, world, contentSize_, {opacity, color_});
     }
+    const std::shared_ptr<engine::Texture>& drawn() const { return drawn_; }
+    int strength() const { return strength_; }
 
 private:
-    std::string backingFile_;
-    std::shared_ptr<engine::Texture> backing_;
+    std::string drawnFile_;
+    int strength_;
+    std::shared_ptr<engine::Texture> drawn_;
 };
 
 // A cover showing `picture`, in its own menu whose place is the picture's centre: on the
@@ -75,36 +82,43 @@ engine::Node* AddCoverOf(const char* picture, engine::Node* parent, int z, int o
     return menu;
 }
 
-// [SECTION] above the completion cover
-// What the scene keeps above the completion cover (a tray of tools, tools in their slots) is
-// drawn once more as a black silhouette holding, pixel by pixel, the cover's darkness there,
-// so it sits in the dimmed scene instead of staying bright on top; the nodes themselves keep
-// their z-order and opacity. It shades the siblings of its holder whose z lies above the
-// cover's and up to the holder's. The silhouettes are one render texture over the shaded
-// nodes' box, drawn again only when one of them moves or changes.
+// [SECTION] above a cover
+// What a layer keeps above a cover (a tray of tools above the completion cover, the main
+// screen's settings column above the language popup) is drawn once more as a silhouette
+// holding, pixel by pixel, the cover's darkness there, so it sits in the dimmed screen instead
+// of staying bright on top; the nodes themselves keep their z-order and opacity. It shades the
+// siblings of its holder whose z lies above the cover's (the cover's own ancestor among them)
+// and up to the holder's. The silhouettes are one render texture over the shaded nodes' box,
+// drawn again only when one of them, or the cover, moves or changes.
 class CoverShade : public engine::Node {
 public:
-    void setCover(engine::MenuItemImage* cover) {
+    // `picture` is what the cover is drawn as, at `strength` (or at the cover's own opacity
+    // when it is negative). `tinted` silhouettes take the cover's colours, else they are black.
+    void setCover(engine::MenuItemImage* cover, std::shared_ptr<engine::Texture> picture,
+                  int strength, bool tinted) {
         cover_ = cover;
-        coverPicture_ =
-            cover ? engine::TextureCache::instance().get(cover->normalImage()) : nullptr;
+        coverPicture_ = cover ? std::move(picture) : nullptr;
+        strength_ = strength;
+        tinted_ = tinted;
     }
 
     void draw(engine::Renderer& r, const engine::AffineTransform& world) override {
         engine::Node* holder = getParent();
         engine::Node* layer = holder ? holder->getParent() : nullptr;
         if (!layer || !cover_ || !coverPicture_) return;
-        for (engine::Node* n = cover_; n && n != layer; n = n->getParent())
-            if (!n->isVisible()) return;  // the cover or its menu hidden
-        int coverZ = cover_->getParent() ? cover_->getParent()->getLocalZOrder() : 0;
+        engine::Node* coverChild = cover_;  // the cover's ancestor among the layer's children
+        for (; coverChild && coverChild->getParent() != layer; coverChild = coverChild->getParent())
+            if (!coverChild->isVisible()) return;  // the cover or its menu hidden
+        if (!coverChild || !coverChild->isVisible()) return;
         // One silhouette for them all: where two overlap (tools on their tray) it is as dark
         // as the cover once, not twice.
         silhouette_.nodes.clear();
         for (engine::Node* n : layer->sortedChildren())
-            if (n != holder && n->isVisible() && n->getLocalZOrder() > coverZ &&
+            if (n != holder && n->isVisible() &&
+                n->getLocalZOrder() > coverChild->getLocalZOrder() &&
                 n->getLocalZOrder() <= holder->getLocalZOrder())
                 silhouette_.nodes.push_back(n);
-        if (!update(silhouette_)) return;
+        if (!update(silhouette_, layer)) return;
         const Silhouette& s = silhouette_;
         // The box fills the lower-left part of its render texture (pixels rows top first).
         engine::DrawStyle style;
@@ -120,11 +134,14 @@ private:
         std::vector<float> drawnFor;       // what the picture was drawn for
         engine::RefPtr<engine::RenderTexture> picture;
         int x = 0, y = 0, w = 0, h = 0;  // its box in the layer's space
+        engine::AffineTransform coverToLayer;
     };
 
-    // Brings the silhouette up to date, drawing it again only when one of its nodes moves or
-    // changes; false when nothing of them is on the screen.
-    bool update(Silhouette& s) const {
+    int strength() const { return strength_ >= 0 ? strength_ : cover_->getOpacity(); }
+
+    // Brings the silhouette up to date, drawing it again only when one of its nodes or the
+    // cover moves or changes; false when nothing of them is on the screen.
+    bool update(Silhouette& s, engine::Node* layer) const {
         std::vector<float> now;
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (engine::Node* n : s.nodes)
@@ -134,11 +151,15 @@ private:
         int bx1 = std::min(int(screen.width), int(std::ceil(x1)));
         int by1 = std::min(int(screen.height), int(std::ceil(y1)));
         if (bx1 <= bx0 || by1 <= by0) return false;
-        now.insert(now.end(),
-                   {float(bx0), float(by0), float(bx1), float(by1), float(cover_->getOpacity())});
+        engine::AffineTransform toLayer = engine::AffineTransform::identity();
+        for (engine::Node* n = cover_; n && n != layer; n = n->getParent())
+            toLayer = n->nodeToParentTransform() * toLayer;
+        now.insert(now.end(), {float(bx0), float(by0), float(bx1), float(by1), float(strength()),
+                               toLayer.a, toLayer.b, toLayer.c, toLayer.d, toLayer.tx, toLayer.ty});
         if (s.picture && now == s.drawnFor) return true;
         s.drawnFor = std::move(now);
         s.x = bx0, s.y = by0, s.w = bx1 - bx0, s.h = by1 - by0;
+        s.coverToLayer = toLayer;
         render(s);
         return s.picture.get() != nullptr;
     }
@@ -162,8 +183,8 @@ private:
         for (engine::Node* c : n->sortedChildren()) describe(c, t, out, x0, y0, x1, y1);
     }
 
-    // The nodes as they are drawn, over their box, kept where the cover covers them and turned
-    // black.
+    // The nodes as they are drawn, over their box, kept where the cover covers them, as dark
+    // (and, tinted, in the colour) the cover is there.
     void render(Silhouette& s) const {
         // Made anew only when the box outgrows it (tools sliding away), a little larger.
         if (!s.picture || s.picture->pixelWidth() < s.w || s.picture->pixelHeight() < s.h) {
@@ -176,18 +197,21 @@ private:
             s.picture->visit(n, engine::AffineTransform{1, 0, 0, 1, -float(s.x), -float(s.y)});
         s.picture->end();
 
-        // Black, as dark as the cover over each pixel at its opacity, drawn as it is in one
-        // pass a frame. The cover's alpha is read at the nearest of its pixels (it is a soft
-        // vignette): the cover is axis-aligned, so its pixel moves by a constant step a column.
+        // Each pixel is the cover's nearest pixel at the cover's strength, kept by the node's
+        // coverage there. The cover is axis-aligned, so its pixel moves by a constant step a
+        // column; outside the cover nothing is shaded.
         const engine::Texture& cover = *coverPicture_;
         const std::vector<uint32_t>& coverPixels = cover.pixels();
         engine::Size cs = cover_->getContentSize();
         if (cover.width() <= 0 || cover.height() <= 0 || cs.width <= 0 || cs.height <= 0) return;
-        engine::AffineTransform toCover =
-            (cover_->getParent()->nodeToParentTransform() * cover_->nodeToParentTransform())
-                .inverted();
+        engine::AffineTransform toCover = s.coverToLayer.inverted();
         float ku = float(cover.width()) / cs.width, kv = float(cover.height()) / cs.height;
-        unsigned opacity = unsigned(std::clamp(cover_->getOpacity(), 0, 255));
+        unsigned opacity = unsigned(std::clamp(strength(), 0, 255));
+        // x * a / 255, rounded, for bytes.
+        auto scale = [](unsigned x, unsigned a) {
+            unsigned t = x * a + 128;
+            return ((t >> 8) + t) >> 8;
+        };
         std::vector<uint32_t>& px = s.picture->getTexture()->mutablePixels();
         const int rw = s.picture->pixelWidth(), rh = s.picture->pixelHeight();
         for (int row = rh - s.h; row < rh; ++row) {
@@ -199,18 +223,28 @@ private:
             for (int col = 0; col < s.w; ++col, ++p) {
                 if (!*p) continue;
                 engine::Vec2 at = first + step * float(col);
-                int u = std::clamp(int(at.x * ku), 0, cover.width() - 1);
+                if (at.x < 0 || at.y < 0 || at.x >= cs.width || at.y >= cs.height) {
+                    *p = 0;
+                    continue;
+                }
+                int u = std::min(int(at.x * ku), cover.width() - 1);
                 int v = std::clamp(int((cs.height - at.y) * kv), 0, cover.height() - 1);
-                unsigned a = coverPixels[size_t(v) * size_t(cover.width()) + size_t(u)] >> 24;
-                unsigned t = (*p >> 24) * a + 128;
-                t = (((t >> 8) + t) >> 8) * opacity + 128;
-                *p = (((t >> 8) + t) >> 8) << 24;
+                uint32_t c = coverPixels[size_t(v) * size_t(cover.width()) + size_t(u)];
+                unsigned keep = scale(*p >> 24, opacity);
+                if (!tinted_) {
+                    *p = scale(c >> 24, keep) << 24;
+                    continue;
+                }
+                *p = scale(c >> 24, keep) << 24 | scale((c >> 16) & 0xff, keep) << 16 |
+                     scale((c >> 8) & 0xff, keep) << 8 | scale(c & 0xff, keep);
             }
         }
     }
 
-    engine::MenuItemImage* cover_ = nullptr;  // a sibling of the shade's holder, held by the layer
+    engine::MenuItemImage* cover_ = nullptr;  // held by the layer, as the shade is
     std::shared_ptr<engine::Texture> coverPicture_;
+    int strength_ = -1;
+    bool tinted_ = false;
     Silhouette silhouette_;
 };
 
@@ -309,7 +343,20 @@ engine::Node* AddCover(engine::Node* parent, int z, int opacity, engine::MenuIte
 }
 
 engine::MenuItemImage* CreateBackdrop(engine::MenuItem::Callback onTap) {
-    return engine::makeRef<BackedImageItem>(kCompletionCover, kPopupCover, std::move(onTap));
+    return engine::makeRef<PopupBackdrop>(kCompletionCover, kPopupCover, kPopupDim,
+                                          std::move(onTap));
+}
+
+engine::Node* ShadeAbovePopup(engine::Node* layer, engine::MenuItemImage* backdrop, int z) {
+    auto* popup = dynamic_cast<PopupBackdrop*>(backdrop);
+    if (!layer || !popup) return nullptr;
+    auto* holder = engine::makeRef<engine::Node>();
+    auto* shade = engine::makeRef<CoverShade>();
+    if (!holder || !shade) return nullptr;
+    shade->setCover(popup, popup->drawn(), popup->strength(), true);
+    holder->addChild(shade);
+    layer->addChild(holder, z);
+    return holder;
 }
 
 CompletionView ShowCompletionView(engine::Node* layer, engine::MenuItem::Callback onCoverTap,
@@ -329,7 +376,9 @@ CompletionView ShowCompletionView(engine::Node* layer, engine::MenuItem::Callbac
     engine::Node* coverMenu =
         AddCoverOf(kCompletionCover, layer, kEffectZ, kCoverOpacity, std::move(onCoverTap));
     if (shade && coverMenu && !coverMenu->getChildren().empty())
-        shade->setCover(dynamic_cast<engine::MenuItemImage*>(coverMenu->getChildren().front()));
+        if (auto* cover = dynamic_cast<engine::MenuItemImage*>(coverMenu->getChildren().front()))
+            shade->setCover(cover, engine::TextureCache::instance().get(kCompletionCover), -1,
+                            false);
 
     // Where the host asks for the parents' gate, the view asks for no rating at all: the
     // dialog leaves the game for the store, and putting a grown-up's sum in front of a child

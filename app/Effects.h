@@ -53,10 +53,16 @@ engine::Node* PlayCelebration(engine::Node* layer, engine::Vec2 at);
 // at `z` of `parent`: it takes every tap under what lies above it, and runs `onTap` for each.
 // Returns its menu.
 engine::Node* AddCover(engine::Node* parent, int z, int opacity, engine::MenuItem::Callback onTap);
+// How strongly a popup dims the screen beneath it: the screen still shows through.
+inline constexpr int kPopupDim = 170;
 // The completion view's cover picture as a popup's backdrop, shown whole: an image item drawn
-// over the plain night sky, so the spotlight the completion view needs never lets the screen
-// beneath show through.
+// as the plain night sky at kPopupDim (the spotlight the completion view needs would leave
+// one corner bright).
 engine::MenuItemImage* CreateBackdrop(engine::MenuItem::Callback onTap);
+// Dims what `layer` keeps above a popup made with CreateBackdrop (its children whose z lies
+// above the popup's and up to `z`) as the backdrop dims the rest, while the backdrop is on
+// the screen: a holder at `z` of `layer` that takes no touches. Null when it cannot be made.
+engine::Node* ShadeAbovePopup(engine::Node* layer, engine::MenuItemImage* backdrop, int z);
 
 // Where the completion view's own celebration lies: above the cover and whatever tools the
 // scene keeps above it, under the camera button and the settings panels.

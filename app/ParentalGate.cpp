@@ -120,7 +120,7 @@ bool ParentalGate::init() {
     WindowFactors win = WindowFactors::current();
     const float cx = win.size.width / 2, cy = win.size.height / 2;
 
-    AddCover(this, 0, 170, [](engine::Node*) {});
+    AddCover(this, 0, kPopupDim, [](engine::Node*) {});
 
     auto* panel = engine::Sprite::create(kPanel);
     panel->setScale(0.8f * win.mean());

@@ -630,7 +630,7 @@ void PixmanRenderer::drawRadialReveal(Node* incoming, float progress) {
 }
 
 PixmanRenderer::ClipRect PixmanRenderer::clipRect(int clip) const {
-    ClipRect frame = gameArea();
+    ClipRect frame = overFrame_ ? ClipRect{0, 0, width_, height_} : gameArea();
     if (clip < 0 || size_t(clip) >= clipRects_.size()) return frame;
     const ClipRect& c = clipRects_[size_t(clip)];
     return {std::max(c.x0, frame.x0), std::max(c.y0, frame.y0), std::min(c.x1, frame.x1),
@@ -640,7 +640,7 @@ PixmanRenderer::ClipRect PixmanRenderer::clipRect(int clip) const {
 void PixmanRenderer::useClip(int clip) {
     if (!image_ || clip == appliedClip_) return;
     appliedClip_ = clip;
-    if (clip < 0 && !layout_.hasBars()) {
+    if (clip < 0 && (!layout_.hasBars() || overFrame_)) {
         pixman_image_set_clip_region32(image_, nullptr);
         return;
     }
@@ -692,6 +692,16 @@ void PixmanRenderer::visit(Node* node, const AffineTransform& parentWorld) {
         if (!recording_) useClip(clipStack_.empty() ? -1 : clipStack_.back());
     }
     if (posed) --posedDepth_;
+}
+
+void PixmanRenderer::visitOverFrame(Node* node, const AffineTransform& parentWorld) {
+    if (recording_) return visit(node, parentWorld);
+    overFrame_ = true;
+    appliedClip_ = -2;
+    visit(node, parentWorld);
+    overFrame_ = false;
+    appliedClip_ = -2;
+    if (layout_.hasBars()) barsDirty_ = true;
 }
 
 void PixmanRenderer::record(const Draw& d) {

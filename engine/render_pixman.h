@@ -85,6 +85,10 @@ public:
     void renderFrame();
     // Draws `node` and its subtree as seen through `parentWorld`; hidden nodes draw nothing.
     void visit(Node* node, const AffineTransform& parentWorld);
+    // The same over the whole frame, the bars beside a game area included (what a host shows
+    // over the game, in design points, reaching past the design area); the bars are painted
+    // afresh at the next frame.
+    void visitOverFrame(Node* node, const AffineTransform& parentWorld);
 
     // Writes the pixels as a PNG; `opaque` writes what a screen shows (the colour over
     // black), otherwise the alpha is kept and the colour unpremultiplied.
@@ -147,7 +151,8 @@ private:
     // Clips pushed while walking the tree (indices into clipRects_), the rectangles of this
     // frame's clips, and the one set on the image now (-1: none).
     std::vector<int> clipStack_;
-    int posedDepth_ = 0;  // posed nodes around the one being visited
+    int posedDepth_ = 0;      // posed nodes around the one being visited
+    bool overFrame_ = false;  // drawing over the bars as well (visitOverFrame)
     std::vector<ClipRect> clipRects_;
     int appliedClip_ = -2;       // -2: not known (set afresh at the next use)
     ClipRect area_{0, 0, 0, 0};  // the part of the target this frame draws

@@ -3,12 +3,14 @@
 #include "host/desktop_screens.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/render_pixman.h"
+#include "engine/renderer.h"
 #include "engine/sprite.h"
 
 namespace {
@@ -60,13 +62,23 @@ constexpr Vec2 kNoticeAt{512, 560};
 constexpr int kNoticeSize = 200;
 constexpr float kNoticeDimOpacity = 110;
 constexpr double kPopSeconds = 0.18;
-constexpr Vec2 kVideoSymbolAt{512, 450};
-constexpr int kVideoSymbolSize = 300;
-constexpr float kBarX = 252, kBarY = 250, kBarW = 520, kBarH = 26;
+// The video: a glossy television over a soft glow on a deep violet that fills the whole
+// window, the bars beside a 4:3 game included; under it a rounded bar fills over its length.
+constexpr engine::Color4B kVideoGround{28, 18, 52, 255};
+constexpr Vec2 kVideoSymbolAt{512, 470};
+constexpr int kVideoSymbolSize = 320;
+constexpr float kVideoBob = 6, kVideoBobSeconds = 1.6f;
+// The glow is drawn small (it is soft) and laid wider than the design area, fading out in
+// the bars of a wide window.
+constexpr int kGlowPixels = 256;
+constexpr float kGlowWidth = 1.5f * kWidth;
+constexpr float kBarX = 232, kBarY = 232, kBarW = 560;
 constexpr Vec2 kPanelAt{512, 400};
-constexpr int kPanelSize = 600;
+constexpr int kPanelSize = 640;
 constexpr float kButtonY = 330, kButtonDx = 120;
-constexpr int kButtonSize = 150, kRingSize = 178;
+constexpr int kButtonSize = 140, kRingSize = 166;
+// Far past the design area every way, so a cover spans the window whatever its shape.
+constexpr float kBeyond = 4096;
 
 // Eases 0..1 to a pop that slows as it lands.
 float easeOut(double t) {
@@ -89,6 +101,55 @@ engine::LayerColor* colourLayer(engine::Node* parent, engine::Color4B colour, en
     return layer;
 }
 
+// A colour over the whole window, the bars beside the game area included (the screens are
+// drawn over the finished frame, unclipped).
+engine::LayerColor* windowCover(engine::Node* parent, engine::Color4B colour) {
+    engine::LayerColor* layer =
+        colourLayer(parent, colour, {kWidth + 2 * kBeyond, kHeight + 2 * kBeyond});
+    layer->setPosition(-kBeyond, -kBeyond);
+    return layer;
+}
+
+engine::Node* group(engine::Node* parent) {
+    engine::Node* node = engine::makeRef<engine::Node>();
+    parent->addChild(node);
+    return node;
+}
+
+// A bar that fills from the left with rounded ends at every length: its groove, then as much
+// of its fill as `progress` shows, the fill's own rounded end carried along to the tip.
+class VideoBar : public engine::Node {
+public:
+    explicit VideoBar(float width)
+        : track_(DrawHostSymbol(HostSymbol::VideoTrack, int(width))),
+          fill_(DrawHostSymbol(HostSymbol::VideoFill, int(width))) {
+        setContentSize({float(track_->width()), float(track_->height())});
+    }
+    void setProgress(float progress) { progress_ = std::clamp(progress, 0.0f, 1.0f); }
+    void draw(engine::Renderer& r, const engine::AffineTransform& world) override {
+        float w = float(fill_->width()), h = float(fill_->height());
+        r.drawTexture(*track_, world, {w, h}, {});
+        if (progress_ <= 0) return;
+        // The groove is inset from the picture's ends and rounded with a radius of a third of
+        // its height (the VideoFill picture): the fill is cut one radius short of its tip,
+        // and the picture's own rounded end is laid on from there.
+        float inset = h * 0.18f, radius = h * 0.32f;
+        float reach = std::max(inset + (w - 2 * inset) * progress_, inset + 2 * radius);
+        float cut = reach - radius;
+        engine::DrawStyle body;
+        body.source = {0, 0, cut, h};
+        r.drawTexture(*fill_, world, {cut, h}, body);
+        engine::DrawStyle tip;
+        tip.source = {w - inset - radius, 0, inset + radius, h};
+        r.drawTexture(*fill_, world * engine::AffineTransform::translation(cut, 0),
+                      {inset + radius, h}, tip);
+    }
+
+private:
+    std::shared_ptr<engine::Texture> track_, fill_;
+    float progress_ = 0;
+};
+
 }  // namespace
 
 DesktopScreens::DesktopScreens() {
@@ -96,20 +157,26 @@ DesktopScreens::DesktopScreens() {
     root->setContentSize({kWidth, kHeight});
     root_ = root;
 
-    video_ = colourLayer(root, {34, 24, 60, 255}, {kWidth, kHeight});
-    symbolSprite(video_, HostSymbol::Video, kVideoSymbolSize, kVideoSymbolAt);
-    colourLayer(video_, {255, 255, 255, 60}, {kBarW, kBarH})->setPosition(kBarX, kBarY);
-    videoBar_ = colourLayer(video_, {255, 120, 170, 255}, {kBarW, kBarH});
-    videoBar_->setPosition(kBarX, kBarY);
-    videoBar_->setAnchorPoint({0, 0});  // it fills from the left
+    video_ = group(root);
+    windowCover(video_, kVideoGround);
+    engine::Sprite* glow =
+        symbolSprite(video_, HostSymbol::VideoGlow, kGlowPixels, {kWidth / 2, kHeight / 2});
+    glow->setScale(kGlowWidth / float(kGlowPixels));
+    videoSymbol_ = symbolSprite(video_, HostSymbol::Video, kVideoSymbolSize, kVideoSymbolAt);
+    auto* bar = engine::makeRef<VideoBar>(kBarW);
+    bar->setAnchorPoint({0, 0});
+    bar->setPosition(kBarX, kBarY);
+    video_->addChild(bar);
+    videoBar_ = bar;
 
     // The notice pops up over a soft dim of the game, which fades with it.
-    noticeDim_ = colourLayer(root, {20, 10, 40, 0}, {kWidth, kHeight});
+    noticeDim_ = windowCover(root, {20, 10, 40, 0});
     notice_ = engine::makeRef<engine::Sprite>();
     notice_->setPosition(kNoticeAt);
     root->addChild(notice_);
 
-    dialog_ = colourLayer(root, {20, 10, 40, 150}, {kWidth, kHeight});
+    dialog_ = group(root);
+    windowCover(dialog_, {20, 10, 40, 150});
     panel_ = symbolSprite(dialog_, HostSymbol::ExitPanel, kPanelSize, kPanelAt);
     ring_ = symbolSprite(dialog_, HostSymbol::FocusRing, kRingSize, {});
     buttons_[int(ExitButton::Stay)] =
@@ -266,7 +333,12 @@ void DesktopScreens::layOut() {
     }
 
     video_->setVisible(videoShowing());
-    videoBar_->setScaleX(videoProgress());
+    if (videoShowing()) {
+        static_cast<VideoBar*>(videoBar_)->setProgress(videoProgress());
+        double t = now_ - videoStart_.value_or(now_);
+        float bob = kVideoBob * float(std::sin(t * 2 * M_PI / kVideoBobSeconds));
+        videoSymbol_->setPosition(kVideoSymbolAt.x, kVideoSymbolAt.y + bob);
+    }
 
     dialog_->setVisible(dialogShowing_);
     if (dialogShowing_) {
@@ -283,5 +355,5 @@ void DesktopScreens::layOut() {
 
 void DesktopScreens::draw(engine::PixmanRenderer& renderer) {
     if (!noticeSymbol_ && !videoShowing() && !dialogShowing_) return;
-    renderer.visit(root_.get(), engine::AffineTransform::identity());
+    renderer.visitOverFrame(root_.get(), engine::AffineTransform::identity());
 }

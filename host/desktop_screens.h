@@ -83,9 +83,10 @@ private:
     engine::RefPtr<engine::Node> root_;
     engine::Sprite* notice_ = nullptr;
     engine::LayerColor* noticeDim_ = nullptr;
-    engine::LayerColor* video_ = nullptr;
-    engine::LayerColor* videoBar_ = nullptr;
-    engine::LayerColor* dialog_ = nullptr;
+    engine::Node* video_ = nullptr;
+    engine::Sprite* videoSymbol_ = nullptr;
+    engine::Node* videoBar_ = nullptr;
+    engine::Node* dialog_ = nullptr;
     engine::Sprite* panel_ = nullptr;
     engine::Sprite* ring_ = nullptr;
     engine::Sprite* buttons_[2] = {};

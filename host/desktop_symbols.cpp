@@ -145,7 +145,6 @@ private:
 };
 
 // [SECTION] symbols
-constexpr Rgba kCard = rgb(255, 250, 244), kCardLine = rgb(214, 176, 222);
 constexpr Rgba kWhite = rgb(255, 255, 255);
 
 Rgba mix(Rgba a, Rgba b, float t) {
@@ -201,8 +200,48 @@ void markedDisc(Painter& p, Rgba colour, Rgba line, Shape mark) {
     p.fill(mark, kWhite);
 }
 
+// The picture's height for its width.
+int heightFor(HostSymbol symbol, int size) {
+    switch (symbol) {
+        case HostSymbol::ExitPanel:
+            return size * 13 / 20;
+        case HostSymbol::VideoGlow:
+            return size * 3 / 4;
+        case HostSymbol::VideoTrack:
+        case HostSymbol::VideoFill:
+            return std::max(size / 10, 4);
+        default:
+            return size;
+    }
+}
+
+// The candy frame of the game's popups (the language popup, the parents' gate): a pink
+// rim, lighter at the top, a white-edged cream board inside, sparkles in two corners.
+void candyPanel(Painter& p, Pt c, float halfW, float halfH) {
+    auto rim = [=](Pt q) { return roundBox(q, c, halfW, halfH, 9); };
+    auto board = [=](Pt q) {
+        return roundBox(q, {c.x, c.y + 0.6f}, halfW - 3, halfH - 3.6f, 6.5f);
+    };
+    p.shadow(rim, 1.5f);
+    p.fill(grown(rim, 0.7f), rgb(184, 64, 126));
+    p.gradient(rim, rgb(255, 159, 208), rgb(232, 85, 158));
+    p.fill(
+        [=](Pt q) {
+            return roundBox(q, {c.x, c.y - halfH + 1.4f}, halfW - 9, 0.7f, 0.7f);
+        },
+        rgb(255, 255, 255, 0.45f));
+    p.fill(grown(board, 0.8f), kWhite);
+    p.gradient(board, rgb(255, 250, 242), rgb(255, 233, 243));
+    for (const auto& spark : {std::pair{Pt{c.x - halfW + 2.5f, c.y - halfH + 2.5f}, 2.6f},
+                              {Pt{c.x + halfW - 2.5f, c.y + halfH - 2.5f}, 2.2f}}) {
+        Pt at = spark.first;
+        float r = spark.second;
+        p.fill([at, r](Pt q) { return polygon(q, starPoints(at, r, r * 0.3f, 4)); }, kWhite);
+    }
+}
+
 std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
-    int height = symbol == HostSymbol::ExitPanel ? size * 6 / 10 : size;
+    int height = heightFor(symbol, size);
     Painter p(size, height);
     switch (symbol) {
         case HostSymbol::StoreRating:
@@ -262,31 +301,118 @@ std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
             return p.texture("host:advert");
         }
         case HostSymbol::Video: {
-            constexpr Rgba line = rgb(190, 160, 230);
-            p.outlined(stroke({50, 74}, {50, 84}, 3), kWhite, line);
-            p.outlined(stroke({36, 85}, {64, 85}, 3), kWhite, line);
-            p.outlined([](Pt q) { return roundBox(q, {50, 44}, 42, 30, 9); }, kWhite, line, 2);
-            std::vector<Pt> play{{43, 31}, {43, 57}, {64, 44}};
-            p.fill([play](Pt q) { return polygon(q, play) - 2; }, rgb(255, 96, 150));
+            // A glossy television in the style of the game's buttons: a lilac body lit from
+            // above with a white ring, a sky-blue screen with a shine across it and a pink
+            // play button on it, two antennas with bobbles, little feet and a sparkle.
+            constexpr Rgba body = rgb(176, 128, 240), bodyLine = rgb(104, 64, 170);
+            constexpr Rgba pink = rgb(255, 96, 150), pinkLine = rgb(190, 50, 100);
+            constexpr Rgba gold = rgb(255, 206, 64), goldLine = rgb(196, 132, 24);
+            for (float side : {-1.0f, 1.0f}) {
+                Pt tip{50 + side * 17, 9};
+                p.outlined(stroke({50 + side * 6, 24}, tip, 1.6f), rgb(150, 110, 210), bodyLine,
+                           1.1f);
+                p.outlined([tip](Pt q) { return circle(q, tip, 4); }, gold, goldLine, 1.1f);
+                p.fill(
+                    [tip](Pt q) {
+                        return circle(q, {tip.x - 1.2f, tip.y - 1.3f}, 1.3f);
+                    },
+                    rgb(255, 255, 255, 0.8f));
+                p.outlined(
+                    [side](Pt q) {
+                        return roundBox(q, {50 + side * 26, 86}, 7, 3.5f, 3);
+                    },
+                    rgb(150, 110, 210), bodyLine, 1.1f);
+            }
+            auto box = [](Pt q) { return roundBox(q, {50, 52}, 45, 33, 14); };
+            p.shadow(box, 2.5f);
+            p.fill(
+                [](Pt q) {
+                    return roundBox(q, {50, 54.5f}, 45.5f, 33.5f, 14);
+                },
+                mix(body, rgb(60, 20, 50), 0.35f));
+            p.fill(grown(box, 0.9f), bodyLine);
+            p.gradient(box, mix(body, kWhite, 0.5f), body);
+            p.fill(
+                [](Pt q) {
+                    return std::fabs(roundBox(q, {50, 52}, 43, 31, 12.5f)) - 0.9f;
+                },
+                rgb(255, 255, 255, 0.75f));
+            auto screen = [](Pt q) { return roundBox(q, {50, 51}, 35, 24, 9); };
+            p.fill(grown(screen, 1.4f), bodyLine);
+            p.gradient(screen, rgb(170, 226, 255), rgb(78, 150, 236));
+            // The screen's shine: a soft band across its upper left.
+            p.fill(
+                [screen](Pt q) {
+                    float band = std::fabs((q.x - 30) * 0.55f + (q.y - 36)) - 5;
+                    return std::max(screen(q), band);
+                },
+                rgb(255, 255, 255, 0.3f), 2);
+            auto disc = [](Pt q) { return circle(q, {50, 51}, 14); };
+            p.fill([](Pt q) { return circle(q, {50, 52.5f}, 14.5f); }, pinkLine);
+            p.outlined(disc, pink, pinkLine, 1.1f);
+            p.fill(
+                [](Pt q) {
+                    return ellipse(q, {50, 44.5f}, 8.5f, 4);
+                },
+                rgb(255, 255, 255, 0.4f), 2);
+            std::vector<Pt> play{{45.5f, 43}, {45.5f, 59}, {58.5f, 51}};
+            p.fill([play](Pt q) { return polygon(q, play) - 1.5f; }, kWhite);
+            for (const auto& spark : {std::pair{Pt{88, 20}, 7.0f}, {Pt{12, 78}, 4.5f}}) {
+                Pt at = spark.first;
+                float r = spark.second;
+                p.fill([at, r](Pt q) { return polygon(q, starPoints(at, r, r * 0.28f, 4)); },
+                       kWhite);
+            }
             return p.texture("host:video");
         }
+        case HostSymbol::VideoGlow: {
+            // Brightest a little above the middle, where the television stands, and gone
+            // before the picture's edges.
+            p.fill(
+                [](Pt q) {
+                    return ellipse(q, {50, 35}, 37, 24);
+                },
+                rgb(86, 58, 150, 0.85f), 24 * float(size) / 100);
+            return p.texture("host:video-glow");
+        }
+        case HostSymbol::VideoTrack: {
+            auto rim = [](Pt q) { return roundBox(q, {50, 5}, 49.4f, 4.4f, 4.4f); };
+            p.fill(grown(rim, 0.3f), rgb(184, 64, 126));
+            p.fill(rim, kWhite);
+            p.fill([](Pt q) { return roundBox(q, {50, 5}, 48.5f, 3.5f, 3.5f); }, rgb(122, 53, 102));
+            p.fill(
+                [](Pt q) {
+                    return roundBox(q, {50, 3.1f}, 47, 0.9f, 0.9f);
+                },
+                rgb(0, 0, 0, 0.18f), 1.5f);
+            return p.texture("host:video-track");
+        }
+        case HostSymbol::VideoFill: {
+            auto groove = [](Pt q) { return roundBox(q, {50, 5}, 48.2f, 3.2f, 3.2f); };
+            p.gradient(groove, rgb(255, 184, 220), rgb(240, 80, 156));
+            p.fill(
+                [](Pt q) {
+                    return roundBox(q, {50, 3.3f}, 46.5f, 0.8f, 0.8f);
+                },
+                rgb(255, 255, 255, 0.5f));
+            return p.texture("host:video-fill");
+        }
         case HostSymbol::ExitPanel: {
-            auto panel = [](Pt q) { return roundBox(q, {50, 30}, 47, 27, 9); };
-            p.shadow(panel, 1.5f);
-            p.outlined(panel, kCard, kCardLine, 1.2f);
+            candyPanel(p, {50, 32.5f}, 47, 30);
             constexpr Rgba wood = rgb(176, 112, 70), dark = rgb(112, 66, 40);
-            auto door = [](Pt q) { return roundBox(q, {41, 15}, 7, 10, 1.5f); };
+            auto door = [](Pt q) { return roundBox(q, {41, 18}, 6, 8.5f, 1.5f); };
+            p.shadow(door, 1);
             p.fill(grown(door, 1), dark);
             p.gradient(door, rgb(214, 150, 100), wood);
             p.fill(
                 [](Pt q) {
-                    return roundBox(q, {39.5f, 10}, 3.6f, 2.6f, 1);
+                    return roundBox(q, {39.8f, 13.6f}, 3, 2.2f, 1);
                 },
                 rgb(255, 255, 255, 0.3f));
-            p.fill([](Pt q) { return circle(q, {45.5f, 16}, 1.1f); }, rgb(255, 214, 74));
+            p.fill([](Pt q) { return circle(q, {45, 19}, 1.1f); }, rgb(255, 214, 74));
             constexpr Rgba green = rgb(88, 196, 110), greenLine = rgb(50, 140, 70);
-            std::vector<Pt> head{{60, 10}, {67, 15}, {60, 20}};
-            p.outlined(united({stroke({50, 15}, {61, 15}, 1.7f),
+            std::vector<Pt> head{{59, 13}, {66, 18}, {59, 23}};
+            p.outlined(united({stroke({50, 18}, {60, 18}, 1.7f),
                                [head](Pt q) { return polygon(q, head) - 0.8f; }}),
                        green, greenLine, 0.8f);
             return p.texture("host:exit-panel");

@@ -13,7 +13,11 @@ enum class HostSymbol {
     StoreGame,    // one game's store page: a bag with a play triangle
     ShareSheet,   // the system's share sheet: three joined dots on a sheet
     Advert,       // an advert: a megaphone
-    Video,        // a video: a screen with a play triangle
+    Video,        // a video: a glossy television with a play button on its screen
+    VideoGlow,    // the video's backdrop: a soft violet glow that fades out to its edges
+    VideoTrack,   // the video's progress bar: a white-rimmed capsule with a dark groove
+    VideoFill,    // its fill: a glossy pink capsule in the groove, plain along its length so
+                  // that a part of it and its rounded end join without a seam
     ExitPanel,    // the exit dialog's panel: a door with an arrow leading out
     Tick,         // yes: a white tick on a green disc
     Cross,        // no: a white cross on a red disc
@@ -21,6 +25,7 @@ enum class HostSymbol {
     AppIcon,      // the game on the desktop: a crown and sparkles on a dusk sky
 };
 
-// A square picture `size` pixels wide (ExitPanel: `size` by 0.6 × `size`), premultiplied,
-// made anew on every call.
+// A picture `size` pixels wide, premultiplied, made anew on every call: square, but for
+// ExitPanel (0.65 × `size` high), VideoGlow (0.75 × `size` high) and the bar's two parts
+// (0.1 × `size` high).
 std::shared_ptr<engine::Texture> DrawHostSymbol(HostSymbol symbol, int size);

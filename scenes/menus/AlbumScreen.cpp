@@ -177,7 +177,7 @@ void AlbumScreen::showLarge(size_t index) {
     large_ = engine::makeRef<engine::Node>();
     addChild(large_, 200);
     // A tap anywhere around the photo closes it; the cover takes every tap under the photo.
-    AddCover(large_, 0, 170, [this](engine::Node*) { closeLarge(); });
+    AddCover(large_, 0, kPopupDim, [this](engine::Node*) { closeLarge(); });
     auto* frame = engine::Sprite::create(kLargeFrame);
     frame->setScale(win_.sx, win_.sy);
     frame->setPosition(512 * win_.sx, (400 - kLargeFrameBelow) * win_.sy);

@@ -30,6 +30,7 @@ constexpr DeviceTitle kDeviceTitles[] = {
 };
 static_assert(std::size(kDeviceTitles) == 11);
 constexpr int kAnyOtherLanguage = 3;
+constexpr int kSettingsZ = 100000;  // the settings popup, above the language popup (5000)
 
 constexpr FaceLooks kGirlLooks{
     "Face_MainScreen_Girl_Blink_Duskfell.png", nullptr, nullptr, nullptr, {102, 82}};
@@ -77,7 +78,7 @@ bool Mainscreen::init() {
     Mainscreen_setting = Baby_setting_panel::create();
     if (Mainscreen_setting) {
         Mainscreen_setting->setPosition(-640, 45);
-        addChild(Mainscreen_setting, 100000);
+        addChild(Mainscreen_setting, kSettingsZ);
         if (!Mainscreen_setting->isOpen()) Mainscreen_setting->tapMainButton();
     }
 
@@ -156,7 +157,12 @@ void Mainscreen::onKeyReleased(engine::KeyCode key, engine::Event*) {
 
 void Mainscreen::MultiLang_clicked(engine::Node*) {
     engine::AudioEngine::shared().playEffect("tap_sound_Duskfell.mp3");
-    if (auto* popup = LanguageSelection::create()) addChild(popup, 5000);
+    auto* popup = LanguageSelection::create();
+    if (!popup) return;
+    addChild(popup, 5000);
+    // The settings column stays above the popup and usable; it sinks into the dim with the
+    // rest of the screen while the popup is up.
+    ShadeAbovePopup(this, popup->backdrop(), kSettingsZ + 1);
 }
 
 void Mainscreen::MoreGame_clicked(engine::Node*) {

@@ -226,7 +226,17 @@ TEST_F(DesktopScreensTest, TheVideoCoversTheGameAndTakesEveryTouchUntilTheReward
     EXPECT_TRUE(screens_.videoShowing());
     EXPECT_TRUE(screens_.blocksInput());
     EXPECT_FALSE(touch(Phase::Ended, 100, 100));
-    EXPECT_EQ(drawnAt(2, 2), 0xff22183cu) << "the video covers the whole window";
+    EXPECT_NE(drawnAt(2, 2), 0xff000000u) << "the video covers the whole game";
+    {
+        // On a wide screen the bars beside the game are covered too, in the same ground.
+        engine::PixmanRenderer wide;
+        wide.setLayout(
+            engine::FrameLayout::make(1366, 768, {1024, 768}, engine::FrameFit::KeepAspect));
+        wide.renderScene(nullptr);  // a game frame with its bars, as the window draws it
+        screens_.draw(wide);
+        EXPECT_EQ(wide.pixel(4, 4), 0xff1c1234u) << "the left bar";
+        EXPECT_EQ(wide.pixel(1361, 763), 0xff1c1234u) << "the right bar";
+    }
 
     advance(frames(DesktopScreens::kVideoSeconds / 2));
     EXPECT_NEAR(screens_.videoProgress(), 0.5f, 0.02f);
