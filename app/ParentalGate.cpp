@@ -56,8 +56,10 @@ uint64_t systemSeed() {
     } catch (...) {
         // No source of randomness at all: the address of a local varies from start to start
         // wherever the system lays out memory at random.
+        // (Taken as a number first: clang reads a cast in the return as a dangling address.)
         int local = 0;
-        return uint64_t(reinterpret_cast<uintptr_t>(&local));
+        auto address = reinterpret_cast<uintptr_t>(&local);
+        return uint64_t(address);
     }
 }
 

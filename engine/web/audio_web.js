@@ -2,11 +2,17 @@
 // --js-library. Music: one media element streaming the file from the in-memory file system.
 // Effects: each file decoded once by the browser (it decodes the pack's MP3s itself), played
 // through its own gain and stereo pan into one effects gain. Until the page's first tap the
-// browser keeps the sound off: Module.duskfellAudio.unlock() is called from that tap.
+// browser keeps the sound off: the page calls Module.duskfellAudio.unlock() from every gesture,
+// and the first one the browser counts as such makes the audio context (made earlier, it would
+// only be refused, with a warning on the console). A looping sound asked for before that waits
+// for it; a one-shot one is skipped. A file still on its way (a streamed pack) plays once it is
+// there: the music; an effect asked for before its file is there is skipped.
 mergeInto(LibraryManager.library, {
     $DuskfellAudio: {
+        Context: null,
         ctx: null,
         effectsGain: null,
+        effectsVolume: 1,
         unlocked: false,
         // Made when the audio opens (a library object's fields are copied into the output as text).
         buffers: null,  // path -> AudioBuffer, a Promise of one, or null when undecodable
@@ -14,6 +20,8 @@ mergeInto(LibraryManager.library, {
         music: null,
         musicUrl: null,
         musicWanted: false,  // playing as far as the game knows (not paused, not stopped)
+        musicWaiting: null,  // {file, loop, volume} of music whose file has not arrived yet
+        playMusicFile: null,
 
         fileUrl: function(path) {
             const bytes = FS.readFile(path);
@@ -26,8 +34,7 @@ mergeInto(LibraryManager.library, {
             try {
                 bytes = FS.readFile(path);
             } catch (e) {
-                DuskfellAudio.buffers.set(path, null);
-                return null;
+                return null;  // not there (yet): asked again next time
             }
             // decodeAudioData takes the buffer over, so it gets a copy of the file's bytes.
             const pending = DuskfellAudio.ctx.decodeAudioData(bytes.slice().buffer)
@@ -74,19 +81,59 @@ mergeInto(LibraryManager.library, {
             entry.source = source;
             source.start();
         },
-        // The first tap: the browser lets sound start from inside a gesture only.
+        // A gesture: the browser lets sound start from inside one that it counts as such (where
+        // it says which it counts, only those are tried).
         unlock: function() {
             const audio = DuskfellAudio;
-            if (!audio.ctx) return;
+            if (!audio.Context || document.hidden) return;
+            const activation = navigator.userActivation;
+            if (activation && !activation.isActive && !audio.unlocked) return;
+            if (!audio.ctx) {
+                audio.ctx = new audio.Context();
+                audio.effectsGain = audio.ctx.createGain();
+                audio.effectsGain.gain.value = audio.effectsVolume;
+                audio.effectsGain.connect(audio.ctx.destination);
+            }
             audio.unlocked = true;
-            if (audio.ctx.state === 'suspended' && !document.hidden) audio.ctx.resume();
-            if (audio.music && audio.musicWanted && audio.music.paused && !document.hidden)
+            if (audio.ctx.state === 'suspended') audio.ctx.resume();
+            if (audio.music && audio.musicWanted && audio.music.paused)
                 audio.music.play().catch(function() {});
+            // The loops asked for before sound could start.
+            audio.playing.forEach(function(entry, id) {
+                if (entry.waiting) {
+                    const args = entry.waiting;
+                    entry.waiting = null;
+                    audio.startWhenDecoded(id, args);
+                }
+            });
+        },
+        startWhenDecoded: function(id, args) {
+            const audio = DuskfellAudio;
+            const buffer = audio.decoded(args.file);
+            if (buffer instanceof Promise) {
+                buffer.then(function(b) {
+                    audio.start(id, b, args.loop, args.pitch, args.pan, args.gain);
+                });
+            } else {
+                audio.start(id, buffer, args.loop, args.pitch, args.pan, args.gain);
+            }
+        },
+        // Files of the pack have arrived: music waiting for its file starts.
+        filesArrived: function() {
+            const audio = DuskfellAudio;
+            const waiting = audio.musicWaiting;
+            if (!waiting || !FS.analyzePath(waiting.file).exists) return;
+            const wanted = audio.musicWanted;  // paused meanwhile: it comes paused
+            audio.playMusicFile(waiting.file, waiting.loop, waiting.volume);
+            if (!wanted) {
+                audio.musicWanted = false;
+                if (audio.music) audio.music.pause();
+            }
         },
         // The page was hidden or shown again: sound follows, as a phone's sound does.
         setHidden: function(hidden) {
             const audio = DuskfellAudio;
-            if (!audio.ctx || !audio.unlocked) return;
+            if (!audio.ctx) return;
             if (hidden) {
                 audio.ctx.suspend();
                 if (audio.music) audio.music.pause();
@@ -97,16 +144,14 @@ mergeInto(LibraryManager.library, {
         },
     },
 
-    duskfell_audio_open__deps: ['$DuskfellAudio'],
+    duskfell_audio_open__deps: ['$DuskfellAudio', 'duskfell_music_play_file'],
     duskfell_audio_open: function() {
         const Context = window.AudioContext || window.webkitAudioContext;
         if (!Context) return 0;
-        const ctx = new Context();
-        DuskfellAudio.ctx = ctx;
+        DuskfellAudio.Context = Context;
+        DuskfellAudio.playMusicFile = _duskfell_music_play_file;
         DuskfellAudio.buffers = new Map();
         DuskfellAudio.playing = new Map();
-        DuskfellAudio.effectsGain = ctx.createGain();
-        DuskfellAudio.effectsGain.connect(ctx.destination);
         Module.duskfellAudio = DuskfellAudio;
         return 1;
     },
@@ -116,17 +161,27 @@ mergeInto(LibraryManager.library, {
     duskfell_audio_close: function() {
         _duskfell_music_stop();
         _duskfell_effect_stop_all();
-        DuskfellAudio.ctx.close();
+        if (DuskfellAudio.ctx) DuskfellAudio.ctx.close();
         DuskfellAudio.ctx = null;
         DuskfellAudio.buffers.clear();
     },
 
-    duskfell_music_play__deps: ['$DuskfellAudio', 'duskfell_music_stop'],
+    duskfell_music_play__deps: ['$DuskfellAudio', 'duskfell_music_play_file'],
     duskfell_music_play: function(path, loop, volume) {
+        _duskfell_music_play_file(UTF8ToString(path), loop, volume);
+    },
+
+    duskfell_music_play_file__deps: ['$DuskfellAudio', 'duskfell_music_stop'],
+    duskfell_music_play_file: function(file, loop, volume) {
         _duskfell_music_stop();
         const audio = DuskfellAudio;
-        const file = UTF8ToString(path);
         let url;
+        if (!FS.analyzePath(file).exists) {
+            // On its way: it plays when it comes (filesArrived), as far as the game knows now.
+            audio.musicWaiting = {file: file, loop: loop, volume: volume};
+            audio.musicWanted = true;
+            return;
+        }
         try {
             url = audio.fileUrl(file);
         } catch (e) {
@@ -153,11 +208,13 @@ mergeInto(LibraryManager.library, {
         if (audio.musicUrl) URL.revokeObjectURL(audio.musicUrl);
         audio.musicUrl = null;
         audio.musicWanted = false;
+        audio.musicWaiting = null;
     },
 
     duskfell_music_pause__deps: ['$DuskfellAudio'],
     duskfell_music_pause: function(paused) {
         const audio = DuskfellAudio;
+        if (audio.musicWaiting) audio.musicWanted = !paused;
         if (!audio.music) return;
         audio.musicWanted = !paused;
         if (paused)
@@ -169,14 +226,16 @@ mergeInto(LibraryManager.library, {
     duskfell_music_volume__deps: ['$DuskfellAudio'],
     duskfell_music_volume: function(volume) {
         if (DuskfellAudio.music) DuskfellAudio.music.volume = volume;
+        if (DuskfellAudio.musicWaiting) DuskfellAudio.musicWaiting.volume = volume;
     },
 
     // Wanted and not run out: before the first tap the browser holds the music back, but it is
     // playing as far as the game is concerned and starts with that tap.
     duskfell_music_playing__deps: ['$DuskfellAudio'],
     duskfell_music_playing: function() {
-        const music = DuskfellAudio.music;
-        return music && DuskfellAudio.musicWanted && !music.ended ? 1 : 0;
+        const audio = DuskfellAudio;
+        if (!audio.musicWanted) return 0;
+        return audio.musicWaiting || (audio.music && !audio.music.ended) ? 1 : 0;
     },
 
     duskfell_effect_play__deps: ['$DuskfellAudio'],
@@ -185,14 +244,14 @@ mergeInto(LibraryManager.library, {
         // A one-shot sound asked for before the first tap would sound late, at that tap.
         if (!audio.unlocked && !loop) return;
         const file = UTF8ToString(path);
-        const entry = {source: null, stopped: false};
+        const args = {file: file, loop: loop, pitch: pitch, pan: pan, gain: gain};
+        const entry = {source: null, stopped: false, waiting: null};
         audio.playing.set(id, entry);
-        const buffer = audio.decoded(file);
-        if (buffer instanceof Promise) {
-            buffer.then(function(b) { audio.start(id, b, loop, pitch, pan, gain); });
-        } else {
-            audio.start(id, buffer, loop, pitch, pan, gain);
+        if (!audio.ctx) {
+            entry.waiting = args;  // a loop, until the first gesture
+            return;
         }
+        audio.startWhenDecoded(id, args);
     },
 
     duskfell_effect_stop__deps: ['$DuskfellAudio'],
@@ -217,5 +276,8 @@ mergeInto(LibraryManager.library, {
     duskfell_effect_playing: function(id) { return DuskfellAudio.playing.has(id) ? 1 : 0; },
 
     duskfell_effects_volume__deps: ['$DuskfellAudio'],
-    duskfell_effects_volume: function(volume) { DuskfellAudio.effectsGain.gain.value = volume; },
+    duskfell_effects_volume: function(volume) {
+        DuskfellAudio.effectsVolume = volume;
+        if (DuskfellAudio.effectsGain) DuskfellAudio.effectsGain.gain.value = volume;
+    },
 });
