@@ -7,6 +7,7 @@
 #include "app/ParentalGate.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -36,35 +37,26 @@ constexpr float kDigitStep = 84;  // 68-point keys, 16 apart
 std::atomic<bool> gRequired{false};
 ParentalGate* gCurrent = nullptr;
 
-// splitmix64: the same numbers from the same seed with every standard library, and well
-// mixed from the first draw on, so neighbouring seeds start on unrelated sums.
-struct Numbers {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9e3779b97f4a7c15u);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-        return z ^ (z >> 31);
-    }
-    int operand() { return int(next() % 4) + 1; }  // 1..4: a sum of at most eight apples
-};
+// 1..4: a sum of at most eight apples.
+int Operand(engine::RandomStream& numbers) {
+    return int(numbers.next() % 4) + 1;
+}
 
 uint64_t systemSeed() {
     try {
         std::random_device device;
         return (uint64_t(device()) << 32) ^ device();
     } catch (...) {
-        // No source of randomness at all: the address of a local varies from start to start
-        // wherever the system lays out memory at random.
-        // (Taken as a number first: clang reads a cast in the return as a dangling address.)
-        int local = 0;
-        auto address = reinterpret_cast<uintptr_t>(&local);
-        return uint64_t(address);
+        // No source of randomness at all: the clock, mixed with where the system laid this
+        // program out in memory (different at every start where addresses are randomised).
+        static const int anchor = 0;
+        return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               uint64_t(reinterpret_cast<uintptr_t>(&anchor));
     }
 }
 
-Numbers& numbers() {
-    static Numbers n{systemSeed()};
+engine::RandomStream& numbers() {
+    static engine::RandomStream n{systemSeed()};
     return n;
 }
 
@@ -79,11 +71,11 @@ void ParentalGate::setRequired(bool required) {
 }
 
 void ParentalGate::seedNumbers(uint32_t seed) {
-    numbers().state = seed;
+    numbers().seed(seed);
 }
 
 void ParentalGate::seedNumbersFromSystem() {
-    numbers().state = systemSeed();
+    numbers().seed(systemSeed());
 }
 
 void ParentalGate::readFromHost() {
@@ -105,8 +97,8 @@ void ParentalGate::Guard(std::function<void()> action, bool always) {
     }
     engine::Scene* scene = engine::Director::instance().getRunningScene();
     if (!scene || gCurrent) return;  // one gate at a time; a second ask is the same tap again
-    int a = numbers().operand();
-    int b = numbers().operand();
+    int a = Operand(numbers());
+    int b = Operand(numbers());
     auto* gate = engine::makeRef<ParentalGate>(a, b, std::move(action));
     if (gate) scene->addChild(gate, kGateZ);
 }

@@ -72,6 +72,17 @@ bool renderPicture(const Entry& e, const std::vector<Entry>& all, std::vector<ui
 bool encodePicture(const Entry& e, const std::vector<Entry>& all, std::string& bytes,
                    std::string& error);
 
+// The pack's denser set of pictures: every picture again at twice its pixels (one the scene
+// shows scaled up by K, `shown=K` in its extras, at 2K), with the same design size, drawn
+// into the folder `kDenseFolder` beside the others. These are the entries to draw it from:
+// each picture's pixel size and its design-point extras multiplied, its density noted.
+inline constexpr double kDenseDensity = 2;
+inline constexpr const char* kDenseFolder = "2x";
+inline constexpr const char* kDensityExtra = "density";
+std::vector<Entry> denseEntries(const std::vector<Entry>& entries);
+// Pixels a design point of this entry is drawn with (1 for the pack's first set).
+double densityOf(const Entry& e);
+
 // Draws each picture's short name over its art: the debugging variant of the pack.
 void setLabels(bool on);
 
@@ -84,6 +95,9 @@ struct Level {
     double rmsDb = -240, peakDb = -240, seconds = 0;
 };
 Level measureLevel(const std::vector<float>& pcm, int rate);
+
+// The pitch of a voice every 5 ms, in Hz (110 to 450), 0 where the sound is not voiced.
+std::vector<double> trackPitch(const std::vector<float>& pcm, int rate);
 
 bool writeFile(const std::string& path, const std::string& bytes, std::string& error);
 

@@ -1,9 +1,10 @@
 // Sounds of the pack: short synthesized effects named by their manifest category (a tap, a
-// chime, running water, a scrub, a cheer ...), the praises spoken by espeak-ng over a soft
-// jingle, and the gentle background loop. Each is levelled to its place in the game's mix and
-// encoded as MP3 with LAME, with the encoder-delay tag that lets decoders play it gaplessly;
-// tool loops and the music join their end to their start. Noise is seeded from the file name,
-// so every build writes the same bytes.
+// chime, running water, a scrub, a cheer ...), the praises spoken by festival with an
+// excited rising tune, and the gentle background loop. Each is levelled to its place in the
+// game's mix and encoded as MP3 with LAME, with the encoder-delay tag that lets decoders
+// play it gaplessly; tool loops and the music join their end to their start. Noise is seeded
+// from the file name, so every build writes the same bytes.
+#include <fcntl.h>
 #include <lame/lame.h>
 #include <mpg123.h>
 #include <spawn.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -205,7 +207,9 @@ void music(Synth& s, double length) {
     }
 }
 
-// A soft rising bell motif under a praise: its notes follow from the word, so each differs.
+// A quick rising twinkle of three bell notes before a praise: its notes follow from the
+// word, so each differs. Each note dies away fast, so the twinkle has passed when the word's
+// first vowel comes and never blurs it into a chord under the voice.
 void jingle(Synth& s, const std::string& name, double t0, double amp) {
     static const int kShapes[6][3] = {{0, 4, 7},  {0, 7, 12}, {0, 5, 9},
                                       {4, 7, 12}, {0, 4, 9},  {7, 12, 16}};
@@ -214,81 +218,216 @@ void jingle(Synth& s, const std::string& name, double t0, double amp) {
     double base = 76 + static_cast<double>((h / 6) % 5);
     for (int k = 0; k < 3; ++k) {
         double hz = midiHz(base + shape[k]);
-        s.tone(t0 + k * 0.07, 0.6, hz, hz, amp, 0.004, 0.22, {1.0, 2.0, 3.0});
+        s.tone(t0 + k * 0.06, 0.2, hz, hz, amp, 0.002, 0.02, {1.0, 2.0, 3.0});
     }
 }
 
-// Runs espeak-ng on the words (no shell: the words are one argument) and reads the WAV it
-// writes: 16-bit mono. Returns false with a message when espeak-ng is missing or fails.
-bool speak(const std::string& words, Buffer& out, std::string& error) {
-    char path[] = "/tmp/duskfell-voice-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        error = "cannot make a temporary file for the voice";
-        return false;
+// A temporary file of the generator's own, removed when it goes.
+class TempFile {
+public:
+    explicit TempFile(const char* suffix) {
+        path_ = "/tmp/duskfell-voice-XXXXXX";
+        path_ += suffix;
+        int fd = mkstemps(path_.data(), static_cast<int>(std::strlen(suffix)));
+        if (fd < 0) {
+            path_.clear();
+        } else {
+            close(fd);
+        }
     }
-    close(fd);
-    // A friendly, light voice: espeak-ng's American English with a female variant, pitched
-    // up a little and spoken slowly enough for a small child.
-    std::vector<std::string> args = {"espeak-ng", "-v",  "en-us+f4", "-p", "78",
-                                     "-s",        "145", "-w",       path, words};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = 0;
-    bool ran = posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, argv.data(), environ) == 0 &&
-               waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::ifstream in(path, std::ios::binary);
-    std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(path);
-    if (!ran) {
-        error = "espeak-ng could not speak '" + words + "' (run scripts/setup.sh)";
-        return false;
+    ~TempFile() {
+        if (!path_.empty()) std::remove(path_.c_str());
     }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Reads a 16-bit mono WAV to floats at its own rate; false when it is not one.
+bool readWav(const std::string& wav, Buffer& out, uint32_t& rate) {
     auto u32 = [&](size_t at) {
         return static_cast<uint32_t>(static_cast<unsigned char>(wav[at])) |
                static_cast<uint32_t>(static_cast<unsigned char>(wav[at + 1])) << 8 |
                static_cast<uint32_t>(static_cast<unsigned char>(wav[at + 2])) << 16 |
                static_cast<uint32_t>(static_cast<unsigned char>(wav[at + 3])) << 24;
     };
-    uint32_t rate = 0;
+    rate = 0;
     for (size_t at = 12; at + 8 <= wav.size();) {
         std::string id = wav.substr(at, 4);
         uint32_t size = u32(at + 4);
-        if (id == "fmt " && at + 16 <= wav.size()) rate = u32(at + 12);
+        if (id == "fmt " && at + 24 <= wav.size()) rate = u32(at + 12);
         if (id == "data" && rate > 0) {
             size_t n = std::min<size_t>(size, wav.size() - at - 8) / 2;
-            Buffer src(n);
+            out.resize(n);
             for (size_t i = 0; i < n; ++i) {
                 auto lo = static_cast<unsigned char>(wav[at + 8 + 2 * i]);
                 auto hi = static_cast<signed char>(wav[at + 9 + 2 * i]);
-                src[i] = static_cast<float>(hi * 256 + lo) / 32768.0f;
+                out[i] = static_cast<float>(hi * 256 + lo) / 32768.0f;
             }
-            // To the pack's rate by linear steps, then softened: espeak's buzz above 6 kHz
-            // is what makes it sound harsh.
-            double step = static_cast<double>(rate) / kRate;
-            out.assign(static_cast<size_t>(static_cast<double>(n) / step), 0.0f);
-            Biquad lp1 = Biquad::lowPass(6000), lp2 = Biquad::lowPass(6000);
-            for (size_t i = 0; i < out.size(); ++i) {
-                double x = static_cast<double>(i) * step;
-                size_t k = std::min(n - 1, static_cast<size_t>(x));
-                double f = x - static_cast<double>(k);
-                float v = static_cast<float>(src[k] * (1 - f) + src[std::min(n - 1, k + 1)] * f);
-                out[i] = lp2(lp1(v));
-            }
-            // Without the silence espeak puts around the words.
-            size_t a = 0, b = out.size();
-            while (a < b && std::fabs(out[a]) < 0.01f) ++a;
-            while (b > a && std::fabs(out[b - 1]) < 0.01f) --b;
-            out = Buffer(out.begin() + static_cast<long>(a), out.begin() + static_cast<long>(b));
-            if (out.empty()) break;
-            return true;
+            return n > 0;
         }
         at += 8 + size + (size & 1);
     }
-    error = "espeak-ng wrote no sound for '" + words + "'";
     return false;
+}
+
+// The voice's pitch every 5 ms (trackPitch), read at a time.
+struct Pitch {
+    static constexpr size_t kHop = kRate / 200;
+    std::vector<double> hz;
+    double at(double t) const {
+        if (hz.empty()) return 0;
+        auto k = static_cast<size_t>(std::max(0.0, t) * kRate / kHop);
+        return hz[std::min(k, hz.size() - 1)];
+    }
+};
+
+// Gives the word an excited rising tune: the synthesizer's own tune is kept at half its
+// size and laid on a line that starts at `startHz` and rises `riseSemitones` over the voiced
+// part (an eased ramp), by pitch-synchronous overlap-add: two-period Hann grains taken at
+// the voice's pitch marks and laid down again at the new pitch's spacing, so the vowels keep
+// their formants and only the melody changes. Unvoiced sounds pass through unchanged.
+Buffer exciteTune(const Buffer& x, double startHz, double riseSemitones) {
+    const Pitch pitch{trackPitch(x, kRate)};
+    double first = -1, last = -1, meanSt = 0;
+    int voiced = 0;
+    for (size_t k = 0; k < pitch.hz.size(); ++k) {
+        if (pitch.hz[k] <= 0) continue;
+        double t = static_cast<double>(k * Pitch::kHop) / kRate;
+        if (first < 0) first = t;
+        last = t;
+        meanSt += 12 * std::log2(pitch.hz[k]);
+        ++voiced;
+    }
+    if (voiced < 4) return x;
+    meanSt /= voiced;
+    auto target = [&](double t, double hz) {
+        double u = std::clamp((t - first) / std::max(last - first, 1e-3), 0.0, 1.0);
+        double st = 0.5 * (12 * std::log2(hz) - meanSt) + riseSemitones * u * u * (3 - 2 * u);
+        return startHz * std::pow(2.0, st / 12);
+    };
+    // Analysis marks: one a period at the waveform's local peak while voiced, one every hop
+    // where it is not.
+    struct Mark {
+        size_t at;
+        size_t period;  // 0 where unvoiced
+    };
+    std::vector<Mark> marks;
+    for (size_t c = 0; c < x.size();) {
+        double hz = pitch.at(static_cast<double>(c) / kRate);
+        if (hz <= 0) {
+            marks.push_back({c, 0});
+            c += Pitch::kHop;
+            continue;
+        }
+        auto period = static_cast<size_t>(kRate / hz);
+        size_t a = c > period / 3 ? c - period / 3 : 0, b = std::min(x.size(), c + period / 3);
+        size_t peak = c;
+        for (size_t i = a; i < b; ++i) {
+            if (x[i] > x[peak]) peak = i;
+        }
+        marks.push_back({peak, period});
+        c = std::max(c + 1, peak + period);
+    }
+    Buffer y(x.size(), 0.0f);
+    auto addGrain = [&](size_t from, size_t to, size_t half) {
+        if (from < half || from + half > x.size() || to < half || to + half > y.size()) return;
+        for (size_t i = 0; i < 2 * half; ++i) {
+            double w = 0.5 - 0.5 * std::cos(kTau * static_cast<double>(i) / (2.0 * half));
+            y[to - half + i] += static_cast<float>(w * x[from - half + i]);
+        }
+    };
+    size_t k = 0;
+    for (double t = 0; t < static_cast<double>(x.size()) / kRate;) {
+        auto at = static_cast<size_t>(t * kRate);
+        while (k + 1 < marks.size() &&
+               std::max(marks[k + 1].at, at) - std::min(marks[k + 1].at, at) <=
+                   std::max(marks[k].at, at) - std::min(marks[k].at, at))
+            ++k;
+        const Mark& m = marks[k];
+        if (m.period > 0) {
+            addGrain(m.at, at, m.period);
+            t += 1.0 / target(t, static_cast<double>(kRate) / static_cast<double>(m.period));
+        } else {
+            addGrain(m.at, at, Pitch::kHop);
+            t += static_cast<double>(Pitch::kHop) / kRate;
+        }
+    }
+    return y;
+}
+
+// Speaks the words with festival's HTS voice of an American woman (cmu_us_slt_arctic_hts), a
+// little slower than it talks, then gives them an excited rising tune. The words go to
+// festival in a text file and are read as text, never as its commands. Returns false with a
+// message when festival or the voice is missing or fails.
+bool speak(const std::string& words, Buffer& out, std::string& error) {
+    TempFile text(".txt"), wav(".wav");
+    if (text.path().empty() || wav.path().empty()) {
+        error = "cannot make a temporary file for the voice";
+        return false;
+    }
+    std::ofstream(text.path()) << words << "\n";
+    std::vector<std::string> args = {
+        "text2wave",
+        "-eval",
+        "(begin (voice_cmu_us_slt_arctic_hts) (set! hts_engine_params (append "
+        "hts_engine_params (list (list \"-r\" 0.9)))))",
+        "-o",
+        wav.path(),
+        text.path()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Festival's chatter about the sound card it does not need goes nowhere.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = 0;
+    bool ran = posix_spawnp(&pid, "text2wave", &quiet, nullptr, argv.data(), environ) == 0 &&
+               waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&quiet);
+    std::ifstream in(wav.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Buffer src;
+    uint32_t rate = 0;
+    if (!ran || !readWav(bytes, src, rate)) {
+        error = "festival could not speak '" + words +
+                "' with the voice cmu_us_slt_arctic_hts (run scripts/setup.sh)";
+        return false;
+    }
+    // To the pack's rate by linear steps; what that leaves above the voice's band goes in the
+    // low-pass every sound gets before it is encoded.
+    double step = static_cast<double>(rate) / kRate;
+    size_t n = src.size();
+    Buffer voice(static_cast<size_t>(static_cast<double>(n) / step), 0.0f);
+    for (size_t i = 0; i < voice.size(); ++i) {
+        double x = static_cast<double>(i) * step;
+        size_t k = std::min(n - 1, static_cast<size_t>(x));
+        double f = x - static_cast<double>(k);
+        voice[i] = static_cast<float>(src[k] * (1 - f) + src[std::min(n - 1, k + 1)] * f);
+    }
+    // Without the silence festival puts around the words: from 10 ms before the first sound
+    // to 60 ms after the last, where the word has died away (40 dB under its peak).
+    float peak = 0;
+    for (float v : voice) peak = std::max(peak, std::fabs(v));
+    const float floor = peak * 0.01f;
+    size_t a = 0, b = voice.size();
+    while (a < b && std::fabs(voice[a]) < floor) ++a;
+    while (b > a && std::fabs(voice[b - 1]) < floor) --b;
+    if (a >= b) {
+        error = "festival wrote no sound for '" + words + "'";
+        return false;
+    }
+    a = a > kRate / 100 ? a - kRate / 100 : 0;
+    b = std::min(voice.size(), b + kRate * 6 / 100);
+    out = exciteTune(
+        Buffer(voice.begin() + static_cast<long>(a), voice.begin() + static_cast<long>(b)), 235, 8);
+    return true;
 }
 
 // The tool sounds that the game plays looped while a tool works: textures without silences,
@@ -685,7 +824,8 @@ bool writeSound(const Entry& e, const std::string& dir, std::string& error) {
     double extra = music ? 4.0 : loop ? std::min(0.12, seconds * 0.15) : 0.0;
     Synth s(seconds + extra, hashName(e.name));
     if (e.category == "praise") {
-        // The spoken word, a little after a soft jingle that rings on under it.
+        // The spoken word, a little after a soft jingle that rings on under it; the file
+        // ends as the word dies away.
         auto say = e.extras.find("say");
         if (say == e.extras.end()) {
             error = e.name + ": a praise needs the words it says (say=...)";
@@ -698,8 +838,8 @@ bool writeSound(const Entry& e, const std::string& dir, std::string& error) {
             error = e.name + ": " + error;
             return false;
         }
-        const double lead = 0.05;
-        s = Synth(lead + static_cast<double>(voice.size()) / kRate + 0.35, hashName(e.name));
+        const double lead = 0.1;
+        s = Synth(lead + static_cast<double>(voice.size()) / kRate, hashName(e.name));
         jingle(s, e.name, 0, 0.12);
         size_t at = s.at(lead);
         for (size_t i = 0; i < voice.size() && at + i < s.out.size(); ++i)

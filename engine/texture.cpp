@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -44,6 +45,7 @@ struct DecodeJob {
     // The file itself when it lies in no folder (the phone's host served it), read on the
     // main thread, so workers never call into the host.
     std::shared_ptr<const std::string> bytes;
+    Texture::Loader load;  // instead of a file
     int width = 0, height = 0;
     State state = State::Queued;
     bool ok = false, opaque = false;
@@ -57,6 +59,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<size_t> gDecodedBytes{0}, gPeakDecodedBytes{0};
+// A screen asked for the memory freed with it to go back to the system.
+std::atomic<bool> gGiveBack{false};
 std::atomic<uint64_t> gWorkerDecodeNanos{0};
 // Only the main thread takes decodes over, so a plain counter will do.
 double gMainDecodeSeconds = 0;
@@ -217,6 +221,15 @@ bool pictureInfo(const std::string& bytes, int& w, int& h) {
 }
 
 void runDecode(DecodeJob& job) {
+    if (job.load) {
+        job.ok = job.load(job.pixels, job.opaque) &&
+                 job.pixels.size() == size_t(job.width) * size_t(job.height);
+        if (job.ok)
+            countDecoded(job.pixels.size() * sizeof(uint32_t));
+        else
+            job.pixels = {};
+        return;
+    }
     int w = 0, h = 0, n = 0;
     unsigned char* data = nullptr;
     if (job.bytes)
@@ -281,6 +294,7 @@ public:
             auto copy = std::make_shared<DecodeJob>();
             copy->path = job->path;
             copy->bytes = job->bytes;
+            copy->load = job->load;
             copy->width = job->width;
             copy->height = job->height;
             copy->state = DecodeJob::State::Running;
@@ -293,14 +307,16 @@ public:
     }
 
     // Decodes queued pictures here while the estimated cost of the next one still fits in
-    // `budget` seconds, smallest first.
+    // `budget` seconds, smallest first. Pictures a loader makes are left to the workers: what
+    // they cost (reading files, writing some) says nothing of their size.
     void help(double budget) {
         auto start = Clock::now();
         std::unique_lock lock(mutex_);
         for (;;) {
             double left = budget - std::chrono::duration<double>(Clock::now() - start).count();
-            auto smallest = std::min_element(queue_.begin(), queue_.end(), byCost);
-            if (smallest == queue_.end() || double((*smallest)->cost()) * secondsPerPixel_ > left)
+            auto smallest = std::min_element(queue_.begin(), queue_.end(), byHelpCost);
+            if (smallest == queue_.end() || (*smallest)->load ||
+                double((*smallest)->cost()) * secondsPerPixel_ > left)
                 return;
             std::shared_ptr<DecodeJob> job = std::move(*smallest);
             queue_.erase(smallest);
@@ -327,6 +343,24 @@ public:
         done_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
     }
 
+    bool done(const DecodeJob& job) {
+        std::lock_guard lock(mutex_);
+        return job.state == DecodeJob::State::Done;
+    }
+
+    // Once no decode is queued, a worker gives the memory freed since back to the system
+    // (glibc keeps freed blocks below the bound of mapped ones, on every thread's heap, as
+    // the process's memory unless told otherwise). Off the game's thread: it takes up to a
+    // couple of milliseconds.
+    void trimWhenIdle() {
+#if defined(__GLIBC__)
+        std::lock_guard lock(mutex_);
+        if (threads_.empty()) return;
+        trim_ = true;
+        wake_.notify_one();
+#endif
+    }
+
     // Nobody wants the job any more; a decode under way finishes and is thrown away.
     void drop(DecodeJob& job) {
         std::lock_guard lock(mutex_);
@@ -343,6 +377,11 @@ private:
     static bool byCost(const std::shared_ptr<DecodeJob>& a, const std::shared_ptr<DecodeJob>& b) {
         return a->cost() < b->cost();
     }
+    // As byCost, with the loaders' jobs last of all (help() takes none of them).
+    static bool byHelpCost(const std::shared_ptr<DecodeJob>& a,
+                           const std::shared_ptr<DecodeJob>& b) {
+        return bool(a->load) != bool(b->load) ? !a->load : a->cost() < b->cost();
+    }
     static double timedDecode(DecodeJob& job) {
         auto start = Clock::now();
         runDecode(job);
@@ -350,7 +389,7 @@ private:
     }
     // The cost of a pixel, from the decodes done so far (under the lock).
     void learn(const DecodeJob& job, double seconds) {
-        if (job.cost() > 0)
+        if (job.cost() > 0 && !job.load)
             secondsPerPixel_ = 0.8 * secondsPerPixel_ + 0.2 * seconds / double(job.cost());
     }
 
@@ -364,7 +403,16 @@ private:
     void work() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return !queue_.empty(); });
+            wake_.wait(lock, [&] { return !queue_.empty() || trim_; });
+#if defined(__GLIBC__)
+            if (queue_.empty()) {
+                trim_ = false;
+                lock.unlock();
+                malloc_trim(0);
+                lock.lock();
+                continue;
+            }
+#endif
             auto largest = std::max_element(queue_.begin(), queue_.end(), byCost);
             std::shared_ptr<DecodeJob> job = std::move(*largest);
             queue_.erase(largest);
@@ -388,6 +436,7 @@ private:
     std::deque<std::shared_ptr<DecodeJob>> queue_;
     std::vector<std::thread> threads_;
     int running_ = 0;
+    bool trim_ = false;
     // Measured here: stb_image spends about 6 ns a pixel on the pack's PNG pictures.
     double secondsPerPixel_ = 6e-9;
 };
@@ -408,13 +457,16 @@ DecodeJob::~DecodeJob() {
 // [SECTION] texture
 
 std::shared_ptr<Texture> Texture::fromPixels(std::string name, int w, int h,
-                                             std::vector<uint32_t> premultipliedArgb) {
+                                             std::vector<uint32_t> premultipliedArgb, int density) {
     auto t = std::make_shared<Texture>();
     t->name_ = std::move(name);
-    t->width_ = t->pixelWidth_ = w;
-    t->height_ = t->pixelHeight_ = h;
+    density = std::max(1, density);
+    t->width_ = w;
+    t->height_ = h;
+    t->pixelWidth_ = w * density;
+    t->pixelHeight_ = h * density;
     t->pixels_ = std::move(premultipliedArgb);
-    t->pixels_.resize(size_t(w) * size_t(h));
+    t->pixels_.resize(size_t(t->pixelWidth_) * size_t(t->pixelHeight_));
     t->decoded_ = true;
     uint32_t alphaAnd = 0xff000000u;
     for (uint32_t p : t->pixels_) alphaAnd &= p;
@@ -432,6 +484,10 @@ const std::vector<uint32_t>& Texture::pixels() const {
     return pixels_;
 }
 
+bool Texture::isReady() const {
+    return decoded_ || (job_ && decodeQueue().done(*job_));
+}
+
 bool Texture::isOpaque() const {
     pixels();
     return opaque_;
@@ -445,8 +501,9 @@ void Texture::takeDecoded() const {
         job = std::make_shared<DecodeJob>();
         job->path = path_;
         job->bytes = std::move(bytes_);
-        job->width = width_;
-        job->height = height_;
+        job->load = loader_;
+        job->width = pixelWidth_;
+        job->height = pixelHeight_;
         job->state = DecodeJob::State::Running;
         runDecode(*job);
     } else {
@@ -460,7 +517,7 @@ void Texture::takeDecoded() const {
         countedBytes_ = pixels_.size() * sizeof(uint32_t);
     } else {
         EventLog::warn("picture " + name_ + " cannot be decoded");
-        pixels_.assign(size_t(width_) * size_t(height_), 0xffff00ffu);
+        pixels_.assign(size_t(pixelWidth_) * size_t(pixelHeight_), 0xffff00ffu);
         opaque_ = true;
     }
     gMainDecodeSeconds += std::chrono::duration<double>(Clock::now() - start).count();
@@ -496,22 +553,112 @@ TextureCache& TextureCache::instance() {
     return *cache;
 }
 
+bool TextureCache::wantsDense() const {
+    return frameScale_ >= kDenseFromScale;
+}
+
+std::string TextureCache::locate(const std::string& name, bool dense, bool& isDense,
+                                 std::string& file) const {
+    // Folder by folder, so a picture laid over the pack (--assets) wins over the pack's own
+    // at either density; in each, the density the frame wants first.
+    const std::string denser = std::string(kDenseFolder) + "/" + name;
+    std::vector<std::string> order =
+        dense ? std::vector<std::string>{denser, name} : std::vector<std::string>{name, denser};
+    size_t which = 0;
+    std::string where = Files::locateFirstOf(order, &which);
+    file = where.empty() ? std::string() : order[which];
+    isDense = !where.empty() && order[which] == denser;
+    return where;
+}
+
+bool TextureCache::has(const std::string& name) const {
+    bool dense = false;
+    std::string file;
+    return !locate(name, wantsDense(), dense, file).empty();
+}
+
+bool TextureCache::designSize(const std::string& name, int pw, int ph, int& w, int& h) {
+    // The pack's expanded manifest holds every picture's design size; a denser picture it
+    // does not know is taken as twice its points.
+    if (designPaths_ != Files::searchPaths()) {
+        designPaths_ = Files::searchPaths();
+        designSizes_.clear();
+        for (auto folder = designPaths_.rbegin(); folder != designPaths_.rend(); ++folder) {
+            std::ifstream in(*folder + "/manifest.tsv");
+            std::string line;
+            while (std::getline(in, line)) {
+                std::vector<std::string> f;
+                size_t from = 0;
+                for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+                    f.push_back(line.substr(from, tab - from));
+                f.push_back(line.substr(from));
+                if (f.size() < 4 || f[1] != "picture") continue;
+                int fw = std::atoi(f[2].c_str()), fh = std::atoi(f[3].c_str());
+                if (fw > 0 && fh > 0) designSizes_[f[0]] = {fw, fh};
+            }
+        }
+    }
+    if (auto it = designSizes_.find(name); it != designSizes_.end()) {
+        w = it->second.first;
+        h = it->second.second;
+    } else {
+        w = (pw + 1) / 2;
+        h = (ph + 1) / 2;
+    }
+    // Denser, and drawn with one density both ways (within a pixel's rounding).
+    double kx = double(pw) / w, ky = double(ph) / h;
+    return kx >= 1 && ky >= 1 && std::fabs(kx - ky) <= 1.0 / std::min(w, h) + 1e-9;
+}
+
+bool TextureCache::readSize(Texture& t, bool dense) {
+    bool isDense = false;
+    std::string file;
+    std::string path = locate(t.name_, dense, isDense, file);
+    int pw = 0, ph = 0, n = 0;
+    bool readable = false;
+    std::shared_ptr<const std::string> bytes;
+    if (path.empty()) {
+        readable = false;
+    } else if (!Files::isSourceMark(path)) {
+        readable = decoderSafe(path) && stbi_info(path.c_str(), &pw, &ph, &n);
+    } else if (std::string read; Files::readAll(file, read)) {
+        // Served by the host, in no folder: its bytes are read here, on the game's thread.
+        readable = pictureInfo(read, pw, ph);
+        if (readable) bytes = std::make_shared<const std::string>(std::move(read));
+    }
+    if (!readable || !sizeFits(pw, ph)) return false;
+    int w = pw, h = ph;
+    if (isDense && !designSize(t.name_, pw, ph, w, h)) {
+        EventLog::warn("picture " + std::string(kDenseFolder) + "/" + t.name_ +
+                       " is no denser drawing of its design size; showing " + t.name_);
+        return dense && readSize(t, false);
+    }
+    t.path_ = path;
+    t.bytes_ = std::move(bytes);
+    t.width_ = w;
+    t.height_ = h;
+    t.pixelWidth_ = pw;
+    t.pixelHeight_ = ph;
+    return true;
+}
+
+void TextureCache::decodeLater(Texture& t) {
+    if (!decodeAhead_) return;
+    t.job_ = std::make_shared<DecodeJob>();
+    t.job_->path = t.path_;
+    t.job_->bytes = std::move(t.bytes_);
+    t.job_->width = t.pixelWidth_;
+    t.job_->height = t.pixelHeight_;
+    decodeQueue().submit(t.job_);
+}
+
 std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     std::lock_guard lock(mutex_);
     auto it = textures_.find(name);
     if (it != textures_.end()) return it->second;
     auto t = std::make_shared<Texture>();
     t->name_ = name;
-    t->path_ = Files::resolve(name);
-    int w = 0, h = 0, n = 0;
-    bool readable = false;
-    if (!t->path_.empty()) {
-        readable = decoderSafe(t->path_) && stbi_info(t->path_.c_str(), &w, &h, &n);
-    } else if (std::string bytes; Files::readAll(name, bytes)) {
-        readable = pictureInfo(bytes, w, h);
-        if (readable) t->bytes_ = std::make_shared<const std::string>(std::move(bytes));
-    }
-    if (!readable || !sizeFits(w, h)) {
+    if (!readSize(*t, wantsDense())) {
         t->bytes_.reset();
         EventLog::warn("picture " + name + " cannot be loaded; showing a placeholder");
         t->placeholder_ = true;
@@ -521,30 +668,55 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
         t->decoded_ = true;
         t->opaque_ = true;
     } else {
-        t->width_ = t->pixelWidth_ = w;
-        t->height_ = t->pixelHeight_ = h;
-        if (decodeAhead_) {
-            t->job_ = std::make_shared<DecodeJob>();
-            t->job_->path = t->path_;
-            t->job_->bytes = std::move(t->bytes_);
-            t->job_->width = w;
-            t->job_->height = h;
-            decodeQueue().submit(t->job_);
-        }
+        decodeLater(*t);
     }
     textures_.emplace(name, t);
     return t;
 }
 
-std::shared_ptr<Texture> TextureCache::decode(const std::string& name, const std::string& bytes) {
+bool TextureCache::decodePixels(const std::string& bytes, int& width, int& height,
+                                std::vector<uint32_t>& pixels, bool& opaque) {
     int w = 0, h = 0, n = 0;
-    if (!pictureInfo(bytes, w, h) || !sizeFits(w, h)) return nullptr;
+    if (!pictureInfo(bytes, w, h) || !sizeFits(w, h)) return false;
     unsigned char* data = loadFromMemory(bytes, w, h, n);
-    if (!data) return nullptr;
-    bool opaque = false;
-    auto t = Texture::fromPixels(name, w, h, toPremultipliedArgb(data, w, h, opaque));
+    if (!data) return false;
+    pixels = toPremultipliedArgb(data, w, h, opaque);
     stbi_image_free(data);
+    width = w;
+    height = h;
+    return true;
+}
+
+std::shared_ptr<Texture> TextureCache::decode(const std::string& name, const std::string& bytes) {
+    int w = 0, h = 0;
+    bool opaque = false;
+    std::vector<uint32_t> pixels;
+    if (!decodePixels(bytes, w, h, pixels, opaque)) return nullptr;
+    return Texture::fromPixels(name, w, h, std::move(pixels));
+}
+
+std::shared_ptr<Texture> TextureCache::fromLoader(std::string name, int width, int height,
+                                                  Texture::Loader load) {
+    auto t = std::make_shared<Texture>();
+    t->name_ = std::move(name);
+    t->width_ = t->pixelWidth_ = width;
+    t->height_ = t->pixelHeight_ = height;
+    t->loader_ = std::move(load);
+    // Without threads a queued job waits for the main thread to need it: it would never
+    // fill in, so it is made at its first draw instead.
+    if (decodeAhead_ && kThreadsAvailable) {
+        t->fillsIn_ = true;
+        t->job_ = std::make_shared<DecodeJob>();
+        t->job_->load = t->loader_;
+        t->job_->width = width;
+        t->job_->height = height;
+        decodeQueue().submit(t->job_);
+    }
     return t;
+}
+
+void TextureCache::giveBackMemoryAfterThisScene() {
+    gGiveBack = true;
 }
 
 void TextureCache::setDecodeAhead(bool on) {
@@ -556,7 +728,34 @@ bool TextureCache::decodeAhead() const {
 }
 
 void TextureCache::setFrameScale(double scale) {
+    bool wasDense = wantsDense();
     frameScale_ = scale;
+    if (wantsDense() == wasDense) return;
+    // Pictures already asked for come again at the new density, with the same design size:
+    // nodes keep their boxes, only the pixels behind them change.
+    std::lock_guard lock(mutex_);
+    for (auto& [name, t] : textures_) {
+        if (t->placeholder_) continue;
+        Texture again;
+        again.name_ = name;
+        if (!readSize(again, wantsDense()) || again.path_ == t->path_ ||
+            again.width_ != t->width_ || again.height_ != t->height_)
+            continue;
+        if (t->job_) decodeQueue().drop(*t->job_);
+        t->job_.reset();
+        if (t->countedBytes_) uncountDecoded(t->countedBytes_);
+        t->countedBytes_ = 0;
+        t->pixels_ = {};
+        t->decoded_ = false;
+        t->opaque_ = false;
+        t->path_ = again.path_;
+        t->bytes_ = std::move(again.bytes_);
+        t->pixelWidth_ = again.pixelWidth_;
+        t->pixelHeight_ = again.pixelHeight_;
+        ++t->version_;
+        t->rendererData.reset();
+        decodeLater(*t);
+    }
 }
 
 std::vector<std::shared_ptr<Texture>> TextureCache::prefetch(
@@ -566,7 +765,7 @@ std::vector<std::shared_ptr<Texture>> TextureCache::prefetch(
     pictures.reserve(names.size());
     // A hint, not a request: a name no folder holds is passed over without a warning.
     for (const std::string& name : names)
-        if (Files::exists(name)) pictures.push_back(get(name));
+        if (has(name)) pictures.push_back(get(name));
     return pictures;
 }
 
@@ -601,7 +800,10 @@ size_t TextureCache::releaseUnused() {
         }
     }
     // Freed outside the lock: a texture's end may wait on the decode queue's lock.
-    return released.size();
+    size_t count = released.size();
+    released.clear();
+    if (gGiveBack.exchange(false)) decodeQueue().trimWhenIdle();
+    return count;
 }
 
 void TextureCache::clear() {

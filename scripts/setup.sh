@@ -15,7 +15,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libpixman-1-dev libstb-dev libfreetype-dev libpugixml-dev zlib1g-dev libpng-dev
   libdeflate-dev libsqlite3-dev libsdl2-dev libsdl2-mixer-dev libmp3lame-dev lame
-  librsvg2-dev libcairo2-dev fonts-comfortaa fonts-noto-cjk openssl espeak-ng libmpg123-dev
+  librsvg2-dev libcairo2-dev fonts-comfortaa fonts-noto-cjk openssl libmpg123-dev
+  festival festvox-us-slt-hts
 )
 # The tests besides: the test libraries, the format check, the phone bridge's JVM, the
 # render tests' font, a virtual display for the window's smoke test, the browser build, and

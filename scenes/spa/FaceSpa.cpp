@@ -3,6 +3,7 @@
 #include "scenes/spa/FaceSpa.h"
 
 #include "engine/action.h"
+#include "engine/texture.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ constexpr engine::Color4B kTransparent{0, 0, 0, 0};
 }  // namespace
 
 void FaceSpaScene::addSnapshot() {
-    snapshot_ = engine::RenderTexture::create(kSnapshotWidth, kSnapshotHeight);
+    // As sharp as the pictures it is drawn from.
+    snapshot_ = engine::RenderTexture::create(kSnapshotWidth, kSnapshotHeight,
+                                              engine::TextureCache::instance().frameDensity());
     if (snapshot_) {
         place(snapshot_, kSnapshotAt);
         addChild(snapshot_, kSnapshotZ);
@@ -44,10 +47,13 @@ void FaceSpaScene::addCheckpoints(std::span<const engine::Vec2> at) {
 
 void FaceSpaScene::capture(std::initializer_list<engine::Node*> nodes) {
     if (!snapshot_) return;
+    // The snapshot lies over the face until it is rubbed away: it keeps the eyes open.
+    for (Face* face : faces_) face->holdEyesOpen(true);
     snapshot_->beginWithClear(kTransparent);
     for (engine::Node* n : nodes)
         if (n) snapshot_->visit(n);
     snapshot_->end();
+    for (Face* face : faces_) face->holdEyesOpen(false);
 }
 
 void FaceSpaScene::clearSnapshot() {

@@ -86,6 +86,8 @@ constexpr int kWoundFrameCount = 41;
 constexpr float kWoundFrameTime = 0.1f;
 constexpr const char* kTool6Resting = "Girl_BackSpa_Panel_Tool_6_Duskfell.png";
 constexpr float kShrinkTime = 0.3f, kPimpleShrunk = 0.2f;
+// The cream, the spray and the towel cover a wide stroke of the back.
+constexpr OverlayBrush kBackBrush{130, 130, {0, 0}};
 // Dead skin falls off the back: one jump down and away while it fades.
 constexpr engine::Vec2 kSkinFall{0, -700};
 constexpr float kSkinFallTime = 2, kSkinFallHeight = 50, kSkinFadeTime = 1.5f;
@@ -123,10 +125,13 @@ void Girl_BackSpa::Create_Char(int) {
         }
     }
     wound_ = pending(addSprite("Girl_BackSpa_Char_Chiro_Duskfell.png", kWoundAt));
-    mask_ = pending(addSprite("Girl_BackSpa_Char_Mask_Duskfell.png", kMaskAt));
-    water_ = pending(addSprite("Girl_BackSpa_Char_Water_Duskfell.png", kWaterAt));
-    if (mask_) mask_->setOpacity(0);
-    if (water_) water_->setOpacity(0);
+    // The cream mask and the water show only where the tools pass, inside the back's outline.
+    mask_ = addOverlay("Girl_BackSpa_Char_Mask_Duskfell.png", kMaskAt, character_);
+    water_ = addOverlay("Girl_BackSpa_Char_Water_Duskfell.png", kWaterAt, character_);
+    for (StrokeOverlay* o : {mask_, water_}) {
+        pending(o);
+        if (o) o->setOpacity(0);
+    }
 }
 
 void Girl_BackSpa::prepareTool(int k, engine::Vec2 p) {
@@ -169,6 +174,8 @@ void Girl_BackSpa::dragTool(int k, engine::Vec2 p) {
     const BackTool& row = kTools[k - 1];
     place(tool(k), p + row.toolOffset);
     place(hitMarker_, p + row.markerOffset);
+    strokeTo_ = p + row.markerOffset;
+    strokeFrom_ = strokeStart(strokeTo_);
     if (k == 2) hitMarker_->setScale(kLaserMarkerScale * win_.sx, kLaserMarkerScale * win_.sy);
     if (work(k)) complete(k);
 }
@@ -253,12 +260,15 @@ bool Girl_BackSpa::work(int k) {
         case 6:  // the cream mask
             if (mask_->getTag() != kPending || !hits(mask_)) return false;
             stopHand();
+            strokeOverlay(mask_, strokeFrom_, strokeTo_, kBackBrush, true);
             if (fillMove(mask_)) return true;
             startLoop(row.sound);
             return false;
         case 7:  // water sprayed on, the mask washed off
             if (water_->getTag() != kPending || !hits(water_)) return false;
             stopHand();
+            strokeOverlay(water_, strokeFrom_, strokeTo_, kBackBrush, true);
+            strokeOverlay(mask_, strokeFrom_, strokeTo_, kBackBrush, false);
             if (water_->getOpacity() >= kFullFrom) {
                 water_->setOpacity(255);
                 water_->setTag(kTreated);
@@ -274,6 +284,7 @@ bool Girl_BackSpa::work(int k) {
         case 8:  // the towel dries the water, tested on the mask's box
             if (water_->getTag() != kTreated || !hits(mask_)) return false;
             stopHand();
+            strokeOverlay(water_, strokeFrom_, strokeTo_, kBackBrush, false);
             if (fadeMove(water_, kDryFrom)) {
                 water_->setTag(kDried);
                 return true;
@@ -287,6 +298,7 @@ bool Girl_BackSpa::work(int k) {
 
 void Girl_BackSpa::complete(int k) {
     engine::Sprite* t = tool(k);
+    if (k >= 6) settleOverlays({mask_, water_});
     switch (k) {
         case 2:
             t->stopAllActions();

@@ -40,6 +40,9 @@ private:
     std::array<engine::Sprite*, 5> pimples_{}, pimpleMarkers_{}, deadSkins_{}, deadSkinMarkers_{},
         bumps_{}, tubes_{}, bumpMarkers_{};
     std::array<engine::Sprite*, 3> bloodSpots_{}, bloodMarkers_{};
-    engine::Sprite *wound_ = nullptr, *mask_ = nullptr, *water_ = nullptr;
+    engine::Sprite* wound_ = nullptr;
+    StrokeOverlay *mask_ = nullptr, *water_ = nullptr;
+    // The working area's path on this move (design points), for the overlays' strokes.
+    engine::Vec2 strokeFrom_, strokeTo_;
     int pimpleCount_ = 0, bloodCount_ = 0, deadSkinCount_ = 0, tubeCount_ = 0;
 };

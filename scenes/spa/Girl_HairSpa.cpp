@@ -71,6 +71,10 @@ constexpr int kTolaIn = 255, kTolaOut = 254;
 constexpr float kHomeTime = 1;
 constexpr int kCelebrationAt[] = {512, 384};
 constexpr int kFullFrom = 250, kEmptyFrom = 10, kChange = 1;
+// Bottles and the towel work a wide stroke of the hair; the shower's spray falls from the
+// middle of its picture.
+constexpr OverlayBrush kHairBrush{120, 120, {0, 0}};
+constexpr OverlayBrush kHairSpray{140, 200, {0, -70}};
 
 const HairTool& Row(int k) {
     return kTools[size_t(k - 1)];
@@ -96,10 +100,12 @@ void Girl_HairSpa::buildContent() {
         tools_[size_t(k)] = addSprite(format(layout_.toolPattern, k), Row(k).rest, kToolZ);
         if (tools_[size_t(k)]) tools_[size_t(k)]->setOpacity(kResting);
     }
-    water_ = addSprite("Girl_HairSpa_use_Water_Duskfell.png", kWaterAt, kPieceZ);
-    shampoo_ = addSprite("Girl_HairSpa_use_Sampoo_Duskfell.png", kShampooAt, kPieceZ);
-    conditioner_ = addSprite("Girl_HairSpa_use_Conditionar_Duskfell.png", kConditionerAt, kPieceZ);
-    for (engine::Sprite* o : {water_, shampoo_, conditioner_})
+    // The washes show only where the tools pass, inside the outline of her head.
+    water_ = addOverlay("Girl_HairSpa_use_Water_Duskfell.png", kWaterAt, character_, kPieceZ);
+    shampoo_ = addOverlay("Girl_HairSpa_use_Sampoo_Duskfell.png", kShampooAt, character_, kPieceZ);
+    conditioner_ = addOverlay("Girl_HairSpa_use_Conditionar_Duskfell.png", kConditionerAt,
+                              character_, kPieceZ);
+    for (StrokeOverlay* o : {water_, shampoo_, conditioner_})
         if (o) o->setOpacity(0);
     hitMarker_ = addSprite("fire_Duskfell.png", kHitMarkerAt, kHitZ);
     if (hitMarker_) hitMarker_->setVisible(false);
@@ -116,7 +122,7 @@ void Girl_HairSpa::Create_Char(int) {
     character_ = addSprite("Girl_HairSpa_char_Duskfell.png", kCharacterAt, 0, kCharacterScale);
 }
 
-engine::Sprite* Girl_HairSpa::overlay(Overlay o) const {
+StrokeOverlay* Girl_HairSpa::overlay(Overlay o) const {
     switch (o) {
         case Overlay::Water:
             return water_;
@@ -181,6 +187,8 @@ void Girl_HairSpa::dragTool(int k, Vec2 p) {
     const HairTool& row = Row(k);
     place(tool(k), p + row.toolOffset);
     if (!row.ownBox) place(hitMarker_, p + row.markerOffset);
+    strokeTo_ = p + (row.ownBox ? row.toolOffset : row.markerOffset);
+    strokeFrom_ = strokeStart(strokeTo_);
     if (k == 1 ? comb() : wash(k)) complete(k);
 }
 
@@ -211,8 +219,15 @@ bool Girl_HairSpa::wash(int k) {
     engine::Node* probe = row.ownBox ? static_cast<engine::Node*>(tool(k)) : hitMarker_;
     if (!tested || !probe || !probe->getBoundingBox().intersectsRect(tested->getBoundingBox()))
         return false;
-    engine::Sprite* up = overlay(row.up);
-    engine::Sprite* down = overlay(row.down);
+    StrokeOverlay* up = overlay(row.up);
+    StrokeOverlay* down = overlay(row.down);
+    const OverlayBrush& brush = row.shower ? kHairSpray : kHairBrush;
+    strokeOverlay(up, strokeFrom_, strokeTo_, brush, true);
+    strokeOverlay(down, strokeFrom_, strokeTo_, brush, false);
+    if (k == 2) {
+        if (shampooed_) strokeOverlay(shampoo_, strokeFrom_, strokeTo_, brush, false);
+        if (conditioned_) strokeOverlay(conditioner_, strokeFrom_, strokeTo_, brush, false);
+    }
     bool finished = up ? up->getOpacity() >= kFullFrom : down && down->getOpacity() <= kEmptyFrom;
     if (finished) return true;
     auto lower = [](engine::Sprite* s) {
@@ -232,6 +247,7 @@ bool Girl_HairSpa::wash(int k) {
 // [SECTION] completion
 void Girl_HairSpa::complete(int k) {
     activeTool_ = kActiveBlocked;
+    settleOverlays({water_, shampoo_, conditioner_});
     stopLoop();
     celebrationPoint_ = {kCelebrationAt[0], kCelebrationAt[1]};
     RequestCelebration<SpaScene>(this, &SpaScene::Particle);

@@ -30,7 +30,7 @@ public:
     engine::Sprite* tola(int i) const {
         return i >= 1 && i <= kTolaCount ? tolas_[size_t(i - 1)] : nullptr;
     }
-    engine::Sprite* overlay(Overlay o) const;
+    StrokeOverlay* overlay(Overlay o) const;
     engine::Sprite* character() const { return character_; }
 
 protected:
@@ -50,7 +50,9 @@ private:
 
     engine::Sprite* character_ = nullptr;
     std::array<engine::Sprite*, kTolaCount> tolas_{};
-    engine::Sprite *water_ = nullptr, *shampoo_ = nullptr, *conditioner_ = nullptr;
+    StrokeOverlay *water_ = nullptr, *shampoo_ = nullptr, *conditioner_ = nullptr;
+    // The working area's path on this move (design points), for the overlays' strokes.
+    engine::Vec2 strokeFrom_, strokeTo_;
     int tolaCount_ = 0;
     bool shampooed_ = false, conditioned_ = false;
 };

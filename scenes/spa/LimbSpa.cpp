@@ -84,10 +84,16 @@ void LimbSpaScene::Create_Char(int) {
         }
     }
 
-    engine::Sprite** overlays[] = {&mask_, &water_, &dust_, &oil_, &soap_};
+    // Mask, water, dust, oil, soap: the four the steps lay on or take off show only where the
+    // tool has passed, inside the character's outline; the dust is there from the start.
+    StrokeOverlay** stroked[] = {&mask_, &water_, nullptr, &oil_, &soap_};
     for (size_t i = 0; i < 5; ++i) {
-        *overlays[i] = addSprite(c.overlays[i], c.overlayAt[i]);
-        if (*overlays[i]) (*overlays[i])->setOpacity(overlays[i] == &dust_ ? c.dustOpacity : 0);
+        if (!stroked[i]) {
+            dust_ = addSprite(c.overlays[i], c.overlayAt[i]);
+            if (dust_) dust_->setOpacity(c.dustOpacity);
+        } else if ((*stroked[i] = addOverlay(c.overlays[i], c.overlayAt[i], character_))) {
+            (*stroked[i])->setOpacity(0);
+        }
     }
 }
 
@@ -128,6 +134,7 @@ void LimbSpaScene::dragTool(int k, engine::Vec2 p) {
     if (s.shower) toolAt = markAt = {p.x, std::min(p.y, kShowerTop)};
     place(t, toolAt);
     place(hitMarker_, markAt);
+    engine::Vec2 from = strokeStart(markAt);
     if (s.movePicture) t->setTexture(s.movePicture);
     if (s.loop == LimbLoop::EveryMove) startLoop(s.sound);
 
@@ -141,13 +148,21 @@ void LimbSpaScene::dragTool(int k, engine::Vec2 p) {
             engine::Sprite* o = overlay(s.work);
             if (!hits(o)) return;
             stopHand();
+            strokeOverlay(dynamic_cast<StrokeOverlay*>(o), from, markAt, kRubBrush,
+                          s.kind == LimbStepKind::Fill);
             done = s.kind == LimbStepKind::Fill ? fillMove(o) : fadeMove(o, 10);
+            if (done) settleOverlays({o});
             if (!done && s.loop == LimbLoop::OnChange) startLoop(s.sound);
             break;
         }
         case LimbStepKind::Transfer:
             stopHand();
+            // The shower washes the source away and brings the water in along its path.
+            strokeOverlay(dynamic_cast<StrokeOverlay*>(overlay(s.source)), from, markAt,
+                          kSprayBrush, false);
+            strokeOverlay(water_, from, markAt, kSprayBrush, true);
             done = transferMove(overlay(s.source), water_);
+            if (done) settleOverlays({overlay(s.source), water_});
             if (!done && s.loop == LimbLoop::OnChange) startLoop(s.sound);
             break;
     }

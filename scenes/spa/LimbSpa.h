@@ -128,8 +128,8 @@ private:
     std::array<engine::Sprite*, 5> pimples_{}, pimpleMarkers_{};
     std::array<engine::Sprite*, 10> nails_{}, nailMarkers_{};
     std::array<engine::Sprite*, 4> wounds_{}, bandAids_{}, woundMarkers_{};
-    engine::Sprite *mask_ = nullptr, *water_ = nullptr, *dust_ = nullptr, *oil_ = nullptr,
-                   *soap_ = nullptr;
+    StrokeOverlay *mask_ = nullptr, *water_ = nullptr, *oil_ = nullptr, *soap_ = nullptr;
+    engine::Sprite* dust_ = nullptr;
     int pimpleCount_ = 0, bandAidCount_ = 0, nailCutCount_ = 0, nailShineCount_ = 0;
 };
 

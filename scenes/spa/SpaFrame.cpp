@@ -74,6 +74,35 @@ void SpaScene::shrinkMark(engine::Sprite* mark, float scale, float seconds) {
     if (auto* healing = dynamic_cast<HealingMark*>(mark)) healing->heal(scale * win_.sx);
 }
 
+StrokeOverlay* SpaScene::addOverlay(const std::string& picture, engine::Vec2 at,
+                                    const engine::Sprite* body, int z, float scale) {
+    auto* overlay = StrokeOverlay::create(picture);
+    if (!addSprite(overlay, at, z, scale)) return nullptr;
+    overlay->clipTo(body);
+    return overlay;
+}
+
+engine::Vec2 SpaScene::strokeStart(engine::Vec2 now) {
+    engine::Vec2 from = strokeGoing_ ? strokeAt_ : now;
+    strokeGoing_ = true;
+    strokeAt_ = now;
+    return from;
+}
+
+void SpaScene::strokeOverlay(StrokeOverlay* overlay, engine::Vec2 from, engine::Vec2 to,
+                             const OverlayBrush& brush, bool on) {
+    if (!overlay) return;
+    OverlayBrush inWindow{brush.width * win_.sx,
+                          brush.height * win_.sy,
+                          {brush.offset.x * win_.sx, brush.offset.y * win_.sy}};
+    overlay->stroke(toWindow(from), toWindow(to), inWindow, on);
+}
+
+void SpaScene::settleOverlays(std::initializer_list<engine::Sprite*> overlays) {
+    for (engine::Sprite* o : overlays)
+        if (auto* stroked = dynamic_cast<StrokeOverlay*>(o)) stroked->settle();
+}
+
 engine::Sprite* SpaScene::addHintMarker(const engine::Node* target) {
     engine::Sprite* m = addSprite(kHintMarkerPicture, designPosition(target), kMarkerZ);
     if (m) m->setVisible(false);
@@ -284,6 +313,7 @@ void SpaScene::finishActivity() {
 
 void SpaScene::Particle(float) {
     celebration_ = PlayCelebration(this, {float(celebrationPoint_.x), float(celebrationPoint_.y)});
+    cheerFaces();
 }
 
 void SpaScene::ComleteView(float) {
@@ -295,6 +325,7 @@ void SpaScene::ComleteView(float) {
 bool SpaScene::onTouchBegan(engine::Touch* touch, engine::Event*) {
     engine::Vec2 local = convertToNodeSpace(touch->getLocation());
     engine::Vec2 p = toDesign(local);
+    strokeGoing_ = false;  // a new drag: its stroke starts afresh
     engine::Sprite* t = tool(currentStep_);
     if (t && t->getOpacity() == kResting && t->getBoundingBox().containsPoint(local)) {
         engine::AudioEngine::shared().playEffect(kPickSound);
@@ -314,6 +345,7 @@ void SpaScene::onTouchMoved(engine::Touch* touch, engine::Event*) {
 }
 
 void SpaScene::onTouchEnded(engine::Touch*, engine::Event*) {
+    strokeGoing_ = false;
     stopLoop();
 }
 

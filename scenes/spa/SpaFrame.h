@@ -15,6 +15,7 @@
 
 #include "app/ActivityFrame.h"
 #include "engine/sprite.h"
+#include "scenes/spa/StrokeOverlay.h"
 
 // [SECTION] layout tables
 // One move of tool sets (Tool_entry_Effect(n)): a set may leave, the next may enter 0.8 s
@@ -76,6 +77,10 @@ public:
     static constexpr int kFadeAmount = 5;
     static constexpr int kPending = 1;
     static constexpr int kTreated = 2;
+    // The brushes that lay an overlay on or take it off (design points): a finger-wide round
+    // one for sponges, brushes, cream and towels, and a shower's spray, falling from its head.
+    static constexpr OverlayBrush kRubBrush{90, 90, {0, 0}};
+    static constexpr OverlayBrush kSprayBrush{130, 200, {0, -95}};
 
     // Builds the character, its targets, hint markers and overlays (argument ignored).
     virtual void Create_Char(int) = 0;
@@ -155,6 +160,20 @@ protected:
     void startLoop(const char* sound);
     void stopLoop();
 
+    // Where the working area was on the drag's move before this one (design points), `now` on
+    // a drag's first move; `now` is kept for the next move.
+    engine::Vec2 strokeStart(engine::Vec2 now);
+    // Lays `brush` along the working area's path from `from` to `to` (design points) on an
+    // overlay: `on` brings its picture in, else takes it away. Null overlays are passed over.
+    void strokeOverlay(StrokeOverlay* overlay, engine::Vec2 from, engine::Vec2 to,
+                       const OverlayBrush& brush, bool on);
+    // The step is over for these overlays: their opacity holds for the whole picture again.
+    static void settleOverlays(std::initializer_list<engine::Sprite*> overlays);
+    // An overlay that shows only where a tool has passed, inside `body`'s outline, placed and
+    // added as addSprite does.
+    StrokeOverlay* addOverlay(const std::string& picture, engine::Vec2 at,
+                              const engine::Sprite* body, int z = 0, float scale = 1);
+
     // One qualifying move of each overlay rule; true when the move completes the step.
     static bool fillMove(engine::Node* overlay);
     static bool fadeMove(engine::Node* overlay, int threshold);
@@ -183,4 +202,7 @@ protected:
         int x = 512, y = 384;
     } celebrationPoint_;
     bool completionShown_ = false;
+    // The working area's last point in the drag under way.
+    bool strokeGoing_ = false;
+    engine::Vec2 strokeAt_;
 };

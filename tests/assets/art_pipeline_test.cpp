@@ -176,6 +176,32 @@ TEST_F(ArtPipeline, ACropShowsOnlyItsPartOfTheSource) {
     EXPECT_EQ(c.opaqueIn(26, 0, 40, 20), 0) << "nothing of the blue half right of it";
 }
 
+TEST_F(ArtPipeline, OnlyDrawsItsGroupsWhereTheyLieInTheWhole) {
+    // A face: skin everywhere, and inside a moved group a hidden closed eye beside the open
+    // one; the eye's patch is a shape used from the defs.
+    write("templates/face.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+          "viewBox='0 0 20 10'><defs><rect id='patch' width='4' height='4'/></defs>"
+          "<rect width='20' height='10' fill='#ffcc99'/>"
+          "<g id='parts' transform='translate(10 0)'>"
+          "<rect id='open' x='2' y='2' width='4' height='4' fill='#0000ff'/>"
+          "<g id='closed' display='none'><use xlink:href='#patch' x='2' y='2' fill='#ff0000'/></g>"
+          "</g></svg>");
+    ASSERT_EQ(generate("Face.png | picture | 20 | 10 | test\n  > tpl:face\n"
+                       "Closed.png | picture | 20 | 10 | test\n  > tpl:face only=closed\n"),
+              0)
+        << output_;
+    Pixels face = load("Face.png"), closed = load("Closed.png");
+    EXPECT_EQ(face.at(13, 4), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(closed.at(13, 4), (std::array<int, 4>{255, 0, 0, 255}))
+        << "the hidden group, at its place over the open eye";
+    EXPECT_EQ(closed.opaqueIn(0, 0, 20, 10), 16) << "and nothing else";
+
+    EXPECT_NE(generate("A.png | picture | 20 | 10 | test\n  > tpl:face only=shut\n"), 0);
+    EXPECT_NE(output_.find("template 'face' has no group with the id 'shut'"), std::string::npos)
+        << output_;
+}
+
 TEST_F(ArtPipeline, FieldsListsAndConditionsChooseEachFilesLayers) {
     ASSERT_EQ(generate("@list colours #ff0000 #0000ff\n"
                        "C_%d.png | picture | 10 | 10 | test | ranges=1-3\n"
@@ -221,7 +247,7 @@ TEST_F(ArtPipeline, RebuildsRedrawOnlyWhatChangedAndOverridesWin) {
         "B.png | picture | 8 | 8 | test\n  > tpl:square\n";
     ASSERT_EQ(generate(manifest), 0) << output_;
     std::string first = bytes("A.png");
-    EXPECT_NE(output_.find("2 drawn"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("4 drawn"), std::string::npos) << output_ << "(each at two densities)";
     ASSERT_EQ(generate(manifest), 0) << output_;
     EXPECT_NE(output_.find("0 drawn"), std::string::npos) << output_;
 
@@ -230,7 +256,7 @@ TEST_F(ArtPipeline, RebuildsRedrawOnlyWhatChangedAndOverridesWin) {
           "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
           "<rect width='10' height='10' fill='#123456'/></svg>");
     ASSERT_EQ(generate(manifest), 0) << output_;
-    EXPECT_NE(output_.find("1 drawn"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("2 drawn"), std::string::npos) << output_;
     fs::remove(dir_ / "pack" / "A.png");
     ASSERT_EQ(generate(manifest), 0) << output_;
     EXPECT_EQ(bytes("A.png"), first) << "the pack is the same bytes every run";
@@ -238,6 +264,48 @@ TEST_F(ArtPipeline, RebuildsRedrawOnlyWhatChangedAndOverridesWin) {
     fs::copy_file(dir_ / "pack" / "B.png", dir_ / "override" / "A.png");
     ASSERT_EQ(generate(manifest), 0) << output_;
     EXPECT_EQ(bytes("A.png"), bytes("B.png")) << "a file in the override folder wins";
+    EXPECT_FALSE(fs::exists(dir_ / "pack" / "2x" / "A.png"))
+        << "no denser drawing of the picture it replaced is left to win over it";
+    EXPECT_TRUE(fs::exists(dir_ / "pack" / "2x" / "B.png"));
+}
+
+TEST_F(ArtPipeline, EveryPictureIsDrawnAgainAtTwiceItsPixels) {
+    ASSERT_EQ(generate("A.png | picture | 40 | 20 | test\n"
+                       "  > tpl:square main=#0000ff fit=stretch\n"
+                       "Worn.png | picture | 40 | 40 | test\n"
+                       "  > tpl:square main=#ff0000 box=.5,.5,.25,.25\n"
+                       "Thumb.png | picture | 10 | 10 | test\n"
+                       "  > ref:Worn.png trim fit=stretch\n"
+                       "Big.png | picture | 10 | 10 | test | shown=3\n"
+                       "  > tpl:square\n"
+                       "Full.png | picture | 40 | 40 | test\n"
+                       "  > tpl:square fit=stretch\n"
+                       "Piece.png | picture | 20 | 20 | piece | from=Full.png at=100,100 "
+                       "slot=97,100\n"),
+              0)
+        << output_;
+    Pixels a = load("A.png"), dense = load("2x/A.png");
+    ASSERT_EQ(dense.w, 80);
+    ASSERT_EQ(dense.h, 40);
+    EXPECT_EQ(a.at(18, 10), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(dense.at(37, 20), (std::array<int, 4>{0, 0, 255, 255})) << "the same picture";
+    EXPECT_EQ(dense.at(43, 20)[3], 0);
+    // A thumbnail is drawn from the worn picture's denser drawing, filling its own.
+    EXPECT_EQ(load("2x/Thumb.png").at(10, 10), (std::array<int, 4>{255, 0, 0, 255}));
+    // A picture the scene shows at three times its size is drawn at six times its pixels.
+    EXPECT_EQ(load("2x/Big.png").w, 60);
+    // A piece is cut at the same design points from its picture's denser drawing: green up
+    // to its 13th point, from the crop's 7th point to the picture's green half's end at 20,
+    // then its white rim and soft shadow (4 points at most), then nothing.
+    Pixels piece = load("Piece.png"), densePiece = load("2x/Piece.png");
+    ASSERT_EQ(densePiece.w, 40);
+    EXPECT_EQ(piece.at(8, 10), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(piece.at(18, 10)[3], 0);
+    EXPECT_EQ(densePiece.at(16, 20), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(densePiece.at(36, 20)[3], 0);
+    // The expanded manifest keeps the design sizes the game measures the denser pictures by.
+    std::string tsv = bytes("manifest.tsv");
+    EXPECT_NE(tsv.find("Big.png\tpicture\t10\t10"), std::string::npos) << tsv;
 }
 
 TEST_F(ArtPipeline, BrokenPicturesStopTheBuildNamingWhatIsWrong) {
@@ -271,6 +339,9 @@ TEST_F(ArtPipeline, BrokenPicturesStopTheBuildNamingWhatIsWrong) {
          "icon 'gear' takes no parameters"},
         {"A.png | picture | 8 | 8 | test\n  > icon:gear boxx=0,0,1,1\n",
          "'boxx=0,0,1,1' is no layer word"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:square\nB.png | picture | 8 | 8 | test\n"
+         "  > ref:A.png sat=.5\n",
+         "'sat=' recolours drawings: a ref: layer (A.png)"},
     };
     write("templates/broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect</svg>");
     for (const Case& c : cases) {

@@ -424,6 +424,48 @@ TEST(AssetPack, TheMixPutsPraiseFirstTapsUnderAndTheMusicBelowWithoutClipping) {
     EXPECT_LT(gain(peaks[0]) + gain(peaks[1]) + gain(heard.at(music).peakDb), 1.0);
 }
 
+// Each praise is a word said with an excited rise (its tune ends higher than it starts) and
+// stops as the word does, so it follows the finished step at once and nothing trails after.
+TEST(AssetPack, EveryPraiseRisesAndEndsWithTheWord) {
+    ASSERT_EQ(mpg123_init(), MPG123_OK);
+    int praises = 0;
+    for (const PackFile& f : pack()) {
+        if (f.category != "praise") continue;
+        ++praises;
+        long rate = 0;
+        std::vector<float> pcm = decodeMp3(kPack + "/" + f.name, rate);
+        ASSERT_GT(pcm.size(), static_cast<size_t>(rate / 4)) << f.name;
+        float peak = 0;
+        for (float v : pcm) peak = std::max(peak, std::fabs(v));
+        // Trailing silence: the 10 ms blocks at the end that are 40 dB under the peak.
+        const auto block = static_cast<size_t>(rate / 100);
+        size_t end = pcm.size(), quiet = 0;
+        while (end >= block) {
+            double sum = 0;
+            for (size_t i = end - block; i < end; ++i) sum += static_cast<double>(pcm[i]) * pcm[i];
+            if (std::sqrt(sum / static_cast<double>(block)) >= peak * 0.01) break;
+            end -= block;
+            quiet += 10;
+        }
+        EXPECT_LE(quiet, 100u) << f.name << ": " << quiet << " ms of silence after the word";
+        std::vector<double> voiced;
+        for (double hz : assetgen::trackPitch(pcm, static_cast<int>(rate))) {
+            if (hz > 0) voiced.push_back(12 * std::log2(hz));
+        }
+        ASSERT_GE(voiced.size(), 20u) << f.name << ": hardly any voice";
+        auto median = [](std::vector<double> v) {
+            std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        const auto third = static_cast<long>(voiced.size() / 3);
+        double rise = median({voiced.end() - third, voiced.end()}) -
+                      median({voiced.begin(), voiced.begin() + third});
+        EXPECT_GE(rise, 2.0) << f.name << ": its tune rises " << rise << " semitones";
+    }
+    mpg123_exit();
+    EXPECT_EQ(praises, 9);
+}
+
 TEST(AssetPack, TheDocsSoundTableIsThePacks) {
     EXPECT_EQ(readAll(std::string(DUSKFELL_SOURCE_DIR) + "/docs/sounds.md"),
               readAll(kPack + "/SOUNDS.md"))

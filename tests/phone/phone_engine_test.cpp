@@ -103,6 +103,24 @@ TEST_F(PhoneEngineTest, CallsOutOfOrderOrFromAnotherThreadAreRefusedWithALine) {
                                                    " refused: the game has not started"});
     }
 
+    // A start with nothing to start from.
+    PhoneStart nowhere;
+    nowhere.width = 2400;
+    nowhere.height = 1080;
+    nowhere.storeFolder = folder.string();
+    nowhere.packFolder = (folder / "no_pack").string();
+    EXPECT_FALSE(phone->start(nowhere, {}));
+    nowhere.packFolder.clear();
+    EXPECT_FALSE(phone->start(nowhere, {}));
+    nowhere.width = 0;
+    EXPECT_FALSE(phone->start(nowhere, {}));
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "warn phone: start refused: the pack folder " + folder.string() +
+                              "/no_pack is not a folder",
+                          "warn phone: start refused: no pack was given (neither a folder nor "
+                          "the host's assets)",
+                          "warn phone: start refused: 0x1080 is not a surface size"}));
+
     ASSERT_TRUE(start());
     EXPECT_FALSE(start());
     EXPECT_TRUE(logged("warn phone: start refused: the game is already running"));

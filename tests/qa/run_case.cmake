@@ -2,7 +2,8 @@
 #   EXE      the duskfell executable
 #   EMULATOR (a cross build) what runs it (qemu-aarch64)
 #   WORK     a scratch folder, emptied first (the store lives there)
-#   MODE     script | restart | flags | bad-lines | expect-failures | dumps | gate-seeds | twice
+#   MODE     script | restart | flags | bad-lines | expect-failures | dumps | frames | gate-seeds | twice
+#            | still
 #   SCRIPT2  (restart) the script of the second run, on the first run's store, not fresh
 #   SCRIPT   (script, dumps) the QA script to run
 #   SCRIPT_LINES  (script) instead of SCRIPT: the script's lines, separated by |
@@ -12,6 +13,7 @@
 #   ARGS     (flags) the arguments, separated by |
 #   EXIT     (flags) the exit code wanted
 #   DRAWN    (dumps) true when the run draws every frame (EXTRA has --draw-every-frame)
+#   FRAMES   (frames) frame sizes to play SCRIPT at besides 1024x768, separated by |
 #   STDOUT, STDERR   (flags) text each must contain; NO_STDERR_TEXT text stderr must not contain
 cmake_minimum_required(VERSION 3.25)
 
@@ -264,6 +266,47 @@ elseif(MODE STREQUAL "dumps")
               "${frames} frames lines")
   endif()
 
+elseif(MODE STREQUAL "frames")
+  # SCRIPT played at every frame size, kept at 4:3 and stretched, must write the same event
+  # log and leave the same tree as at 1024 by 768: the scenes see design points at any frame,
+  # and the pictures of every density have the same size in points. Each run ends with a
+  # screenshot, which must have the frame's size.
+  file(READ ${SCRIPT} body)
+  set(reference "")
+  string(REPLACE "|" ";" frames "1024x768|${FRAMES}")
+  foreach(frame IN LISTS frames)
+    foreach(fit keep stretch)
+      set(shot ${WORK}/${frame}-${fit}.png)
+      file(WRITE ${WORK}/case.qa "${body}\ndump tree\nscreenshot ${shot}\n")
+      set(EXTRA "--frame|${frame}")
+      if(fit STREQUAL "stretch")
+        string(APPEND EXTRA "|--stretch")
+      endif()
+      run_headless(${WORK}/case.qa out err rc)
+      if(NOT rc STREQUAL "0")
+        fail_case("${frame} ${fit}: exit ${rc}\nstderr:\n${err}")
+        continue()
+      endif()
+      if(reference STREQUAL "")
+        set(reference "${out}")
+        file(WRITE ${WORK}/reference.log "${out}")
+      elseif(NOT out STREQUAL reference)
+        file(WRITE ${WORK}/${frame}-${fit}.log "${out}")
+        fail_case("${frame} ${fit}: the log or the tree differs from 1024x768's (diff "
+                  "${WORK}/reference.log ${WORK}/${frame}-${fit}.log)")
+      endif()
+      # The PNG's own width and height, big-endian at bytes 16 to 23.
+      file(READ ${shot} size OFFSET 16 LIMIT 8 HEX)
+      string(SUBSTRING "${size}" 0 8 w)
+      string(SUBSTRING "${size}" 8 8 h)
+      math(EXPR w "0x${w}")
+      math(EXPR h "0x${h}")
+      if(NOT "${w}x${h}" STREQUAL frame)
+        fail_case("${frame} ${fit}: the screenshot is ${w}x${h}")
+      endif()
+    endforeach()
+  endforeach()
+
 elseif(MODE STREQUAL "twice")
   # SCRIPT twice on one store, as a player who starts the game again: the second run's
   # photo is kept beside the first, under a name of its own, and the first is untouched.
@@ -316,6 +359,25 @@ elseif(MODE STREQUAL "gate-seeds")
   if(kinds LESS 2)
     fail_case("every seed asked the same sums: ${distinct}")
   endif()
+
+elseif(MODE STREQUAL "still")
+  # SCRIPT with the faces living and with --still, under two seeds: the faces' own random
+  # stream leaves every other draw alone, so each pair plays the same, log line for line.
+  foreach(seed 1 7)
+    set(EXTRA "--seed|${seed}")
+    run_headless(${SCRIPT} living err rc)
+    set(EXTRA "--seed|${seed}|--still")
+    run_headless(${SCRIPT} still err_still rc_still)
+    if(seed EQUAL 1 AND NOT rc STREQUAL "0")
+      fail_case("seed 1: exit ${rc}\nstderr:\n${err}")
+    endif()
+    if(NOT rc STREQUAL rc_still OR NOT living STREQUAL still)
+      file(WRITE ${WORK}/living_${seed}.log "${living}")
+      file(WRITE ${WORK}/still_${seed}.log "${still}")
+      fail_case("seed ${seed}: the faces change the play (exit ${rc} and ${rc_still}); the logs "
+                "are in ${WORK}")
+    endif()
+  endforeach()
 
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")

@@ -1,8 +1,13 @@
 // What a treatment shows as it is played, read from the drawn frame: treated pimples leave no
-// dot on the clean skin.
+// dot on the clean skin; a fill, fade or transfer stroke changes the picture only along the
+// tool's path, while the overlay's opacity counts its moves, and at the step's end the final
+// value holds for the whole overlay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "engine/render_pixman.h"
@@ -10,19 +15,13 @@
 #include "scenes/spa/Girl_BackSpa.h"
 #include "scenes/spa/Girl_HandSpa.h"
 #include "scenes/spa/HealingMark.h"
+#include "spa/spa_play.h"
 
 namespace {
 
 using engine::Vec2;
+using namespace spaplay;
 constexpr int kW = engine::PixmanRenderer::kFrameWidth, kH = engine::PixmanRenderer::kFrameHeight;
-
-template <class T>
-T* Enter(GameHarness& g) {
-    g.director().replaceScene(T::createScene());
-    g.frames(2);
-    g.wait(1.5);  // the first tool set slides in
-    return g.layer<T>();
-}
 
 // The running scene as drawn, premultiplied pixels, rows top first.
 std::vector<uint32_t> Frame(GameHarness& g) {
@@ -96,5 +95,130 @@ TEST(TreatmentLook, TreatedPimplesHealOutOfSight) {
         ExpectHealed(g, s);
     }
 }
+
+// The frame with what moves by itself or with the finger (particles, tools, the hands of
+// the hint and the hit marker) left out, so two frames differ by the overlays alone.
+std::vector<uint32_t> StillFrame(GameHarness& g, SpaScene* s) {
+    std::vector<engine::Node*> moving = {s->hintHand(), s->hitMarker()};
+    for (int k = 1; s->tool(k); ++k) moving.push_back(s->tool(k));
+    for (engine::Node* n : s->getChildren())
+        if (std::string(n->kind()) == "ParticleSystem") moving.push_back(n);
+    std::vector<bool> shown;
+    for (engine::Node* n : moving) shown.push_back(n->isVisible()), n->setVisible(false);
+    // Drawn twice: a turned picture (the tool panel) is drawn from a kept copy from its second
+    // frame on, a fraction of a pixel from where the first frame put it.
+    Frame(g);
+    std::vector<uint32_t> f = Frame(g);
+    for (size_t i = 0; i < moving.size(); ++i) moving[i]->setVisible(shown[i]);
+    return f;
+}
+
+struct StrokeCase {
+    const char* what;
+    int step;
+    LimbWork overlay;  // the overlay the stroke works on
+    bool on;           // the stroke brings it in (else takes it away)
+    LimbWork partner;  // a transfer's water, brought in as the source goes
+    Vec2 from, to;     // the finger's stroke, 12 moves, over the lower palm
+    OverlayBrush brush;
+    int finalOpacity;
+};
+void PrintTo(const StrokeCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class StrokeLook : public ::testing::TestWithParam<StrokeCase> {};
+
+TEST_P(StrokeLook, AShortStrokeChangesOnlyWhatTheToolPassesAndTheCountHolds) {
+    const StrokeCase& c = GetParam();
+    GameHarness g;
+    auto* s = Enter<Girl_HandSpa>(g);
+    PlayLimbSpa(g, s, c.step);
+    Pick(g, s, c.step);
+    auto* overlay = dynamic_cast<StrokeOverlay*>(s->overlay(c.overlay));
+    auto* partner = dynamic_cast<StrokeOverlay*>(s->overlay(c.partner));
+    ASSERT_NE(overlay, nullptr);
+    int opacity = overlay->getOpacity();
+    std::vector<uint32_t> before = StillFrame(g, s);
+
+    constexpr int kMoves = 12;
+    g.down(c.from.x, c.from.y);
+    for (int i = 1; i <= kMoves; ++i) {
+        Vec2 p = c.from + (c.to - c.from) * (float(i) / kMoves);
+        g.move(p.x, p.y);
+    }
+    g.up(c.to.x, c.to.y);
+    // Every move qualifies: the counts are the specified ones.
+    EXPECT_EQ(overlay->getOpacity(), opacity + (c.on ? 5 : -5) * kMoves);
+    if (partner) {
+        EXPECT_EQ(partner->getOpacity(), 5 * kMoves);
+    }
+    std::vector<uint32_t> after = StillFrame(g, s);
+
+    // Every pixel that changed lies within the brush's reach of the working area's path (here
+    // the finger's), and the stroke shows along its middle.
+    Vec2 a = c.from + c.brush.offset, b = c.to + c.brush.offset;
+    float reachX = c.brush.width / 2 + 3, reachY = c.brush.height / 2 + 3;
+    int changed = 0, astray = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            size_t i = size_t(kH - 1 - y) * kW + size_t(x);
+            if (before[i] == after[i]) continue;
+            ++changed;
+            bool near = float(x) >= std::min(a.x, b.x) - reachX &&
+                        float(x) <= std::max(a.x, b.x) + reachX &&
+                        float(y) >= std::min(a.y, b.y) - reachY &&
+                        float(y) <= std::max(a.y, b.y) + reachY;
+            astray += !near;
+        }
+    EXPECT_EQ(astray, 0) << changed << " pixels changed";
+    Vec2 mid = (a + b) * 0.5f;
+    EXPECT_NE(At(before, mid), At(after, mid)) << "the stroke does not show";
+    EXPECT_EQ(overlay->shownAt(mid), c.on ? 255 : 0);
+
+    // The rest of the step's moves, anywhere on the overlay: at its end the final value holds
+    // for the whole overlay, inside the hand.
+    Vec2 centre = overlay->getPosition();
+    g.down(centre.x, centre.y);
+    for (int i = 0; i < 50 - kMoves; ++i) g.move(centre.x + float(i % 2), centre.y);
+    g.up(centre.x, centre.y);
+    EXPECT_EQ(s->activeTool(), SpaScene::kActiveBlocked) << "the step did not complete";
+    EXPECT_EQ(overlay->getOpacity(), c.finalOpacity);
+    EXPECT_FALSE(overlay->isStroked());
+    Vec2 far{c.from.x, c.from.y + 230};  // up on the fingers, far from the stroke
+    EXPECT_EQ(overlay->shownAt(far) > 0, c.finalOpacity > 0);
+}
+
+const StrokeCase kStrokes[] = {
+    {"MaskBrushedOn",
+     3,
+     LimbWork::Mask,
+     true,
+     LimbWork::None,
+     {470, 250},
+     {560, 250},
+     SpaScene::kRubBrush,
+     255},
+    {"MaskShoweredOff",
+     4,
+     LimbWork::Mask,
+     false,
+     LimbWork::Water,
+     {470, 420},
+     {560, 420},
+     SpaScene::kSprayBrush,
+     0},
+    {"WaterTowelledOff",
+     7,
+     LimbWork::Water,
+     false,
+     LimbWork::None,
+     {470, 250},
+     {560, 250},
+     SpaScene::kRubBrush,
+     0},
+};
+INSTANTIATE_TEST_SUITE_P(HandSpa, StrokeLook, ::testing::ValuesIn(kStrokes),
+                         [](const auto& row) { return std::string(row.param.what); });
 
 }  // namespace

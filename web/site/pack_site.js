@@ -55,7 +55,8 @@ function trace(native, script, work, flags = []) {
       for (const line of out.split('\n')) {
         if (line.startsWith('{"file":')) {
           if (!current) dumps.push(current = new Set());
-          current.add(JSON.parse(line).file);
+          // A denser picture asked for is its picture's, whose part carries both densities.
+          current.add(JSON.parse(line).file.replace(/^2x\//, ''));
         } else {
           current = null;
         }

@@ -93,7 +93,7 @@ class Chromium {
   async newPage() {
     const {targetId} = await this.send('Target.createTarget', {url: 'about:blank'});
     const {sessionId} = await this.send('Target.attachToTarget', {targetId, flatten: true});
-    const page = new Page(this, sessionId);
+    const page = new Page(this, sessionId, targetId);
     await page.send('Page.enable');
     await page.send('Runtime.enable');
     await page.send('Log.enable');
@@ -112,11 +112,13 @@ class Chromium {
 }
 
 class Page {
-  constructor(browser, sessionId) {
+  constructor(browser, sessionId, targetId) {
     this.browser = browser;
     this.sessionId = sessionId;
+    this.targetId = targetId;
     this.errors = [];
-    // What the page and the browser wrote on the console about it: {level, text, url}.
+    // What the page and the browser wrote on the console about it: {level, text, url, source,
+    // byTest}, byTest when it came from code a test ran in the page (evaluate), not the page's.
     this.console = [];
     browser.listeners.push((m) => {
       if (m.sessionId !== sessionId) return;
@@ -127,16 +129,21 @@ class Page {
         const text = m.params.args.map((a) => a.value !== undefined ? String(a.value)
                                                                      : a.description || '');
         const frame = m.params.stackTrace?.callFrames?.[0];
-        this.console.push({level: m.params.type, text: text.join(' '), url: frame?.url || ''});
+        this.console.push({level: m.params.type, text: text.join(' '), url: frame?.url || '',
+                           byTest: !!frame && !frame.url});
       }
       if (m.method === 'Log.entryAdded') {
         const e = m.params.entry;
-        this.console.push({level: e.level, text: e.text, url: e.url || '', source: e.source});
+        const frame = e.stackTrace?.callFrames?.[0];
+        this.console.push({level: e.level, text: e.text, url: e.url || '', source: e.source,
+                           byTest: !!frame && !frame.url});
       }
     });
   }
 
   send(method, params = {}) { return this.browser.send(method, params, this.sessionId); }
+
+  close() { return this.browser.send('Target.closeTarget', {targetId: this.targetId}); }
 
   async goto(url) {
     const loaded = this.browser.waitForEvent('Page.loadEventFired', this.sessionId);

@@ -1,13 +1,15 @@
 // The browser build played in headless Chromium, as a player would: the page loads and draws
-// the main screen (compared with the native build's picture of the same frame) with the game's
-// own icon, a mouse tap on the play button reaches the level screen, the first tap of a mouse,
-// a finger or a pen starts the sound, a finger's tap on a locked item asks for the video, the
-// reward unlocks it, and the unlock is still there after the page is reloaded. The pack
-// streams: a level whose files have not come waits on its loading screen; on an emulated
-// 32 Mbit/s line the first frame comes before most of the pack. The game installs, plays with
-// the network off, and a new build replaces the old one. No page writes an error or a warning
-// on the console. With --figures it also prints what a frame costs in the browser against the
-// native build.
+// the main screen at the window's own pixels, kept at 4:3 with the background in the bars
+// (compared with the native build's picture of the same frame) with the game's own icon, a tap
+// in a bar does nothing, a mouse tap on the play button reaches the level screen, the first tap
+// of a mouse, a finger or a pen starts the sound, a finger's tap on a locked item asks for the
+// video, the reward unlocks it, and the unlock is still there after the page is reloaded; a
+// screen of twice the pixels loads the denser pack and draws at its own size; a touch screen
+// held upright shows a tablet turning over a game that waits. The pack streams: a level whose
+// files have not come waits on its loading screen; on an emulated 32 Mbit/s line the first
+// frame comes before most of the pack. The game installs, plays with the network off, and a new
+// build replaces the old one. No page writes an error or a warning on the console. With
+// --figures it also prints what a frame costs in the browser against the native build.
 //
 //   node web/smoke/smoke.js SITE NATIVE_DUSKFELL [--figures]
 'use strict';
@@ -88,12 +90,18 @@ class Game {
                               result.messages.join(' | '));
     return result.lines;
   }
-  // A design point (origin lower left) as a point of the page, wherever the canvas is shown.
+  // A design point (origin lower left) as a point of the page: the canvas holds the game's
+  // frame, in which the design area is kept at 4:3, centred, in whole pixels (as the game's
+  // FrameLayout lays it), unless stretched.
   async pagePoint(x, y) {
     const r = await this.page.evaluate(
-      '(() => { const r = document.getElementById("canvas").getBoundingClientRect();' +
-      ' return {left: r.left, top: r.top, width: r.width, height: r.height}; })()');
-    return {x: r.left + x * r.width / 1024, y: r.top + (768 - y) * r.height / 768};
+      '(() => { const c = document.getElementById("canvas"), r = c.getBoundingClientRect();' +
+      ' return {left: r.left, top: r.top, width: r.width, height: r.height, w: c.width,' +
+      ' h: c.height}; })()');
+    const area = gameArea(r.w, r.h);
+    const px = area.x0 + x * (area.x1 - area.x0) / 1024;
+    const py = area.y0 + (768 - y) * (area.y1 - area.y0) / 768;
+    return {x: r.left + px * r.width / r.w, y: r.top + py * r.height / r.h};
   }
   // The middle of the first visible node showing `picture`, from the QA port's tree dump.
   async nodeCentre(picture) {
@@ -146,19 +154,31 @@ class Game {
   }
 }
 
-// Compares the game's canvas with the picture at `url`: the mean difference of a pixel's
-// channels and the share of pixels that differ visibly.
+// The game area of a frame of w by h pixels kept at 4:3, as the game lays it out.
+function gameArea(w, h) {
+  const s = Math.min(w / 1024, h / 768);
+  const gw = Math.min(w, Math.max(1, Math.round(1024 * s)));
+  const gh = Math.min(h, Math.max(1, Math.round(768 * s)));
+  const x0 = Math.floor((w - gw) / 2), y0 = Math.floor((h - gh) / 2);
+  return {x0: x0, y0: y0, x1: x0 + gw, y1: y0 + gh};
+}
+
+// Compares the game's canvas with the picture at `url` (of the canvas's size): the mean
+// difference of a pixel's channels and the share of pixels that differ visibly.
 const kCompare = `(async (url) => {
   const picture = new Image();
   picture.src = url;
   await picture.decode();
+  const canvas = document.getElementById('canvas');
+  const w = canvas.width, h = canvas.height;
+  if (picture.width !== w || picture.height !== h) return {size: [picture.width, picture.height]};
   const scratch = document.createElement('canvas');
-  scratch.width = 1024;
-  scratch.height = 768;
+  scratch.width = w;
+  scratch.height = h;
   const g = scratch.getContext('2d');
   g.drawImage(picture, 0, 0);
-  const a = g.getImageData(0, 0, 1024, 768).data;
-  const b = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 1024, 768).data;
+  const a = g.getImageData(0, 0, w, h).data;
+  const b = canvas.getContext('2d').getImageData(0, 0, w, h).data;
   let sum = 0, visible = 0;
   for (let i = 0; i < a.length; i += 4) {
     const d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]),
@@ -183,13 +203,15 @@ function nextBuild(from) {
 }
 
 // Console lines that are the page's own faults: errors and warnings of its scripts and of the
-// browser about it (a missing file, a refused AudioContext).
+// browser about it (a missing file, a refused AudioContext), not of what a test ran in it (its
+// pictures read back from the canvas).
 function consoleFaults(pages) {
   const out = [];
   for (const page of pages) {
     for (const e of page.errors) out.push(`uncaught: ${e}`);
     for (const line of page.console) {
-      if (/^(error|warning|warn|assert)$/.test(line.level)) out.push(`${line.level}: ${line.text}`);
+      if (/^(error|warning|warn|assert)$/.test(line.level) && !line.byTest)
+        out.push(`${line.level}: ${line.text}`);
     }
   }
   return out;
@@ -219,19 +241,24 @@ function siteBytes() {
 }
 
 async function main() {
+  // The window's size: the canvas and the game's frame are its pixels.
+  const kWindow = {width: 1280, height: 800};
   const nativeShot = path.join(work, 'native-main.png');
-  runNative(`wait 1\nscreenshot ${nativeShot}\n`);
+  runNative(`wait 1\nscreenshot ${nativeShot}\n`,
+            ['--frame', `${kWindow.width}x${kWindow.height}`]);
   const server = await serve(site, 0, {'/native-main.png': nativeShot});
   const port = server.address().port;
   const base = `http://127.0.0.1:${port}/index.html?lang=en&manual`;
   const browser = await Chromium.launch();
   const pages = [];
-  async function newPage({width = 1280, height = 800, touch = true, mobile = false} = {}) {
+  async function newPage({width = kWindow.width, height = kWindow.height, scale = 1, touch = true,
+                          mobile = false} = {}) {
     const page = await browser.newPage();
     pages.push(page);
-    // A window of another shape than the game's: the canvas is fitted and the taps mapped.
+    // A window of another shape than the game's: the game keeps its shape in the canvas and
+    // the taps are mapped.
     await page.send('Emulation.setDeviceMetricsOverride',
-                    {width, height, deviceScaleFactor: 1, mobile});
+                    {width, height, deviceScaleFactor: scale, mobile});
     if (touch) {
       await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 1});
     }
@@ -252,6 +279,8 @@ async function main() {
                 async () => {
       const diff = await page.evaluate(`${kCompare}('/native-main.png')`);
       report.pictureDifference = diff;
+      assert(!diff.size, `the canvas is not the window's ${kWindow.width}x${kWindow.height} ` +
+                         `pixels, which the native picture is (${diff.size})`);
       assert(diff.visible < 0.005 && diff.mean < 1.5,
              `mean difference ${diff.mean.toFixed(2)}, ${(100 * diff.visible).toFixed(2)} % ` +
              'of the pixels visibly different');
@@ -291,6 +320,20 @@ async function main() {
       await game.qa('wait 2.5');
       assert(!((await game.screens()) & 1), 'the notice stays');
     });
+    await check('the bars beside the game show its background, and a tap there does nothing',
+                async () => {
+      const bar = await page.evaluate(`(() => {
+        const c = document.getElementById('canvas');
+        const p = c.getContext('2d').getImageData(20, c.height >> 1, 1, 1).data;
+        return p[0] + p[1] + p[2];
+      })()`);
+      assert(bar > 150, `the bar is nearly black (${bar})`);
+      const r = await page.evaluate('document.getElementById("canvas").getBoundingClientRect().left');
+      await page.mouse('mousePressed', r + 20, kWindow.height / 2);
+      await game.qa('frames 1');
+      await page.mouse('mouseReleased', r + 20, kWindow.height / 2);
+      await game.qa('frames 1\nexpect scene Mainscreen');
+    });
     await check('a mouse tap on the play button reaches the level screen', async () => {
       await game.mouseTap(512, 240);
       await game.qa('wait 0.5\nexpect scene LevelScreen');
@@ -298,11 +341,15 @@ async function main() {
     await check('the mouse\'s first tap starts the sound, and the browser decodes the game\'s ' +
                 'MP3s', async () => {
       const audio = await page.waitFor(`${kSounding} && (() => {
-        const decoded = [...Module.duskfellAudio.buffers.entries()]
-                          .filter(([, b]) => b instanceof AudioBuffer);
-        return decoded.length > 0 && decoded.map(([name]) => name);
+        const a = Module.duskfellAudio;
+        const decoded = [...a.buffers.entries()].filter(([, b]) => b instanceof AudioBuffer);
+        return decoded.length > 0 &&
+               {decoded: decoded.map(([name]) => name), music: a.music.buffer.duration};
       })()`, 10000);
-      report.decodedSounds = audio.map((name) => path.basename(name));
+      report.decodedSounds = audio.decoded.map((name) => path.basename(name));
+      // The browser read the encoder-delay tag: the decoded loop is exactly the piece's 64 s,
+      // with no silent lead-in to stutter through at every turn.
+      assert(Math.abs(audio.music - 64) < 0.002, `the music decodes to ${audio.music} s`);
     });
     await check('Escape and the browser\'s back go back as the phone\'s back button does',
                 async () => {
@@ -356,6 +403,24 @@ async function main() {
       // The tick, chosen with the keys; the page goes at the next frame.
       await page.press('Enter', 13);
       await page.waitFor('location.href === "about:blank"', 10000);
+    });
+    await check('a screen of twice the pixels loads the denser pack and draws at its own size',
+                async () => {
+      const dense = await newPage({width: 1024, height: 768, scale: 2, touch: false});
+      const big = new Game(dense, base);
+      await big.open(base);
+      await dense.waitFor('duskfell.pack.parts.get("menus").state === "done"', 30000);
+      const shown = await dense.evaluate(`(() => {
+        const c = document.getElementById('canvas');
+        return {w: c.width, h: c.height, density: duskfell.pack.density};
+      })()`);
+      assert(shown.w === 2048 && shown.h === 1536 && shown.density === 2,
+             `canvas ${shown.w}x${shown.h}, parts of density ${shown.density}`);
+      await big.qa('wait 1\nexpect scene Mainscreen');
+      await big.mouseTap(512, 240);
+      await big.qa('wait 0.5\nexpect scene LevelScreen');
+      const warned = (await dense.evaluate('duskfell.log')).filter((l) => / warn /.test(l));
+      assert(warned.length === 0, warned.join(' | '));
     });
 
     await check('the first tap of a finger or of a pen starts the sound', async () => {
