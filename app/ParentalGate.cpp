@@ -14,6 +14,7 @@
 
 #include "app/AdmobHelper.h"
 #include "app/Effects.h"
+#include "app/Host.h"
 #include "app/Pictures.h"
 #include "app/Screen.h"
 #include "engine/audio.h"
@@ -21,7 +22,6 @@
 #include "engine/log.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
-#include "host/host.h"
 
 namespace {
 
