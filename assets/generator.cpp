@@ -150,6 +150,15 @@ int checkColourParameters(const std::string& manifest, const std::string& emojiD
     return faults.empty() ? 0 : 1;
 }
 
+// One file to write: an entry of the manifest, or the denser picture of one.
+struct Job {
+    const assetgen::Entry* e;
+    const std::vector<assetgen::Entry>* all;  // the set it is drawn with (refs, pieces)
+    std::string file;                         // its name in the pack's folder
+    std::string overrides;                    // where a finished file replacing it would lie
+    std::string key;                          // what it is made from
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,30 +215,48 @@ int main(int argc, char** argv) {
     std::string self, fontBytes;
     readAll("/proc/self/exe", self);
     readAll(fontFile, fontBytes);
-    Keys keys(entries,
-              std::to_string(fnv64(self)) + (labels ? " labels " : " plain ") +
-                  std::to_string(fnv64(fontBytes)),
-              overrideDir);
+    const std::string base = std::to_string(fnv64(self)) + (labels ? " labels " : " plain ") +
+                             std::to_string(fnv64(fontBytes));
+    // Every file of the pack, then the denser set of its pictures in their own folder. A
+    // picture replaced by a finished file in the override folder is in the denser set only
+    // when that folder has a denser file of it too; the game shows the other one otherwise.
+    const std::vector<assetgen::Entry> dense = assetgen::denseEntries(entries);
+    const std::string denseFolder = assetgen::kDenseFolder;
+    const std::string denseOverrides = overrideDir.empty() ? "" : overrideDir + "/" + denseFolder;
+    Keys keys(entries, base, overrideDir), denseKeys(dense, base, denseOverrides);
+    std::vector<Job> jobs;
+    for (size_t i = 0; i < entries.size(); ++i)
+        jobs.push_back({&entries[i], &entries, entries[i].name, overrideDir,
+                        std::to_string(keys.of(entries[i]))});
+    for (size_t i = 0; i < dense.size(); ++i) {
+        const assetgen::Entry& e = dense[i];
+        if (e.kind != "picture") continue;
+        std::error_code missing;
+        if (!overrideDir.empty() && fs::is_regular_file(overrideDir + "/" + e.name, missing) &&
+            !fs::is_regular_file(denseOverrides + "/" + e.name, missing))
+            continue;
+        jobs.push_back({&e, &dense, denseFolder + "/" + e.name, denseOverrides,
+                        std::to_string(denseKeys.of(e))});
+    }
+    fs::create_directories(dir + "/" + denseFolder, ec);
     const std::string keyFile = dir + "/.pack-keys";
     std::map<std::string, std::string> oldKeys = readKeys(keyFile);
-    std::vector<std::string> newKeys(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) newKeys[i] = std::to_string(keys.of(entries[i]));
     // Nothing is trusted from an interrupted run: the key file is written last.
     fs::remove(keyFile, ec);
 
-    std::vector<size_t> order(entries.size());
+    std::vector<size_t> order(jobs.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return cost(entries[a]) > cost(entries[b]); });
+                     [&](size_t a, size_t b) { return cost(*jobs[a].e) > cost(*jobs[b].e); });
 
     // The sound table is measured as the sounds are made, so when one sound is made again,
     // all are (there are few, and quick).
     bool soundsStale = !fs::exists(dir + "/SOUNDS.md");
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const assetgen::Entry& e = entries[i];
-        auto old = oldKeys.find(e.name);
+    for (const Job& job : jobs) {
+        const assetgen::Entry& e = *job.e;
+        auto old = oldKeys.find(job.file);
         if ((e.kind == "sound" || e.kind == "music") &&
-            (old == oldKeys.end() || old->second != newKeys[i] || !fs::exists(dir + "/" + e.name)))
+            (old == oldKeys.end() || old->second != job.key || !fs::exists(dir + "/" + job.file)))
             soundsStale = true;
     }
     std::atomic<size_t> next{0}, drawn{0};
@@ -237,23 +264,25 @@ int main(int argc, char** argv) {
     std::vector<std::string> errors;
     auto work = [&] {
         for (size_t k; (k = next.fetch_add(1)) < order.size();) {
-            const assetgen::Entry& e = entries[order[k]];
-            auto old = oldKeys.find(e.name);
+            const Job& job = jobs[order[k]];
+            const assetgen::Entry& e = *job.e;
+            auto old = oldKeys.find(job.file);
             bool sound = e.kind == "sound" || e.kind == "music";
-            if (old != oldKeys.end() && old->second == newKeys[order[k]] &&
-                fs::exists(dir + "/" + e.name) && !(sound && soundsStale))
+            if (old != oldKeys.end() && old->second == job.key &&
+                fs::exists(dir + "/" + job.file) && !(sound && soundsStale))
                 continue;
             drawn.fetch_add(1);
             std::string err;
             bool ok = true;
-            std::string overridden = overrideDir.empty() ? "" : overrideDir + "/" + e.name;
+            std::string overridden = job.overrides.empty() ? "" : job.overrides + "/" + e.name;
+            std::string folder = fs::path(dir + "/" + job.file).parent_path().string();
             if (!overridden.empty() && fs::is_regular_file(overridden)) {
                 std::string bytes;
                 ok = readAll(overridden, bytes) &&
-                     assetgen::writeFile(dir + "/" + e.name, bytes, err);
+                     assetgen::writeFile(dir + "/" + job.file, bytes, err);
                 if (!ok && err.empty()) err = "cannot read the override " + overridden;
             } else if (e.kind == "picture") {
-                ok = assetgen::writePicture(e, entries, dir, err);
+                ok = assetgen::writePicture(e, *job.all, folder, err);
             } else if (e.kind == "particle") {
                 ok = assetgen::writeParticle(e, entries, dir, err);
             } else if (e.kind == "sound" || e.kind == "music") {
@@ -301,8 +330,7 @@ int main(int argc, char** argv) {
         }
     }
     std::string keyText;
-    for (size_t i = 0; i < entries.size(); ++i)
-        keyText += entries[i].name + '\t' + newKeys[i] + '\n';
+    for (const Job& job : jobs) keyText += job.file + '\t' + job.key + '\n';
     if (!assetgen::writeFile(keyFile, keyText, error)) {
         std::fprintf(stderr, "asset_gen: %s\n", error.c_str());
         return 1;
@@ -311,22 +339,27 @@ int main(int argc, char** argv) {
     // Pack files dropped from the manifest must not linger: the game would still find them.
     // Only the pack's own kinds of file are touched.
     std::set<std::string> keep;
-    for (const assetgen::Entry& e : entries) keep.insert(e.name);
+    for (const Job& job : jobs) keep.insert(job.file);
     const std::set<std::string> packTypes = {".png", ".jpg", ".plist", ".mp3", ".ttf"};
     int removed = 0;
-    for (const auto& item : fs::directory_iterator(dir, ec)) {
-        std::string ext = item.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (item.is_regular_file() && packTypes.count(ext) &&
-            !keep.count(item.path().filename().string())) {
-            fs::remove(item.path(), ec);
-            ++removed;
+    for (const std::string& folder : {std::string(), denseFolder + "/"}) {
+        for (const auto& item : fs::directory_iterator(dir + "/" + folder, ec)) {
+            std::string ext = item.path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (item.is_regular_file() && packTypes.count(ext) &&
+                !keep.count(folder + item.path().filename().string())) {
+                fs::remove(item.path(), ec);
+                ++removed;
+            }
         }
     }
 
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("asset_gen: %zu files in %s, %zu drawn (%.1f s, %u threads%s)\n", entries.size(),
-                dir.c_str(), drawn.load(), secs, cores, removed ? ", stale files removed" : "");
+    std::printf(
+        "asset_gen: %zu files in %s (%zu of them denser pictures), %zu drawn (%.1f s, %u "
+        "threads%s)\n",
+        jobs.size(), dir.c_str(), jobs.size() - entries.size(), drawn.load(), secs, cores,
+        removed ? ", stale files removed" : "");
     return 0;
 }

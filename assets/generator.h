@@ -72,6 +72,17 @@ bool renderPicture(const Entry& e, const std::vector<Entry>& all, std::vector<ui
 bool encodePicture(const Entry& e, const std::vector<Entry>& all, std::string& bytes,
                    std::string& error);
 
+// The pack's denser set of pictures: every picture again at twice its pixels (one the scene
+// shows scaled up by K, `shown=K` in its extras, at 2K), with the same design size, drawn
+// into the folder `kDenseFolder` beside the others. These are the entries to draw it from:
+// each picture's pixel size and its design-point extras multiplied, its density noted.
+inline constexpr double kDenseDensity = 2;
+inline constexpr const char* kDenseFolder = "2x";
+inline constexpr const char* kDensityExtra = "density";
+std::vector<Entry> denseEntries(const std::vector<Entry>& entries);
+// Pixels a design point of this entry is drawn with (1 for the pack's first set).
+double densityOf(const Entry& e);
+
 // Draws each picture's short name over its art: the debugging variant of the pack.
 void setLabels(bool on);
 

@@ -27,6 +27,7 @@ static unsigned char* zlibCompress(unsigned char* data, int length, int* outLeng
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -112,7 +113,8 @@ const Canvas* puzzlePicture(const Entry& full, const std::vector<Entry>& all, st
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<Canvas>> cache;
     std::lock_guard<std::mutex> lock(mutex);
-    std::unique_ptr<Canvas>& slot = cache[full.name];
+    // Each density has its own.
+    std::unique_ptr<Canvas>& slot = cache[full.name + "@" + std::to_string(full.width)];
     if (!slot) {
         std::vector<uint8_t> rgba;
         if (!renderPicture(full, all, rgba, error)) return nullptr;
@@ -160,12 +162,15 @@ bool drawPiece(Canvas& c, const Entry& e, const std::vector<Entry>& all, std::st
     int y = static_cast<int>(std::lround(top - sy - static_cast<float>(e.height) / 2));
     c.drawCanvas(whole->crop(x, y, e.width, e.height), 0, 0);
     float W = static_cast<float>(e.width), H = static_cast<float>(e.height);
+    // The white rim keeps its width in points at every density.
+    float k = static_cast<float>(densityOf(e));
     c.fill(
         0, 0, W, H,
         [&](Vec p) {
-            return std::fabs(sdRoundBox(p, {W / 2, H / 2}, W / 2 - 2, H / 2 - 2, 10)) - 1.5f;
+            return std::fabs(sdRoundBox(p, {W / 2, H / 2}, W / 2 - 2 * k, H / 2 - 2 * k, 10 * k)) -
+                   1.5f * k;
         },
-        rgb(1, 1, 1, 0.9f));
+        rgb(1, 1, 1, 0.9f), k);
     return true;
 }
 
@@ -181,7 +186,40 @@ void writeToString(void* context, void* data, int size) {
 
 bool gLabels = false;
 
+// Extras of a piece that are design points, drawn at the picture's density.
+const char* const kPointExtras[] = {"at", "slot"};
+
 }  // namespace
+
+double densityOf(const Entry& e) {
+    auto it = e.extras.find(kDensityExtra);
+    return it == e.extras.end() ? 1.0 : std::atof(it->second.c_str());
+}
+
+std::vector<Entry> denseEntries(const std::vector<Entry>& entries) {
+    std::vector<Entry> dense = entries;
+    for (Entry& e : dense) {
+        if (e.kind != "picture") continue;
+        double k = kDenseDensity;
+        if (auto it = e.extras.find("shown");
+            it != e.extras.end() && std::atof(it->second.c_str()) > 1)
+            k *= std::atof(it->second.c_str());
+        e.width = static_cast<int>(std::lround(e.width * k));
+        e.height = static_cast<int>(std::lround(e.height * k));
+        for (const char* key : kPointExtras) {
+            auto it = e.extras.find(key);
+            float x = 0, y = 0;
+            if (it == e.extras.end() || !parsePoint(it->second, x, y)) continue;
+            char text[64];
+            std::snprintf(text, sizeof text, "%g,%g", x * k, y * k);
+            it->second = text;
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", k);
+        e.extras[kDensityExtra] = text;
+    }
+    return dense;
+}
 
 void setLabels(bool on) {
     gLabels = on;

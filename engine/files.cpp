@@ -50,10 +50,27 @@ std::string Files::resolve(const std::string& name) {
 }
 
 std::string Files::locate(const std::string& name) {
-    std::string path = resolve(name);
-    if (!path.empty()) return path;
+    size_t which = 0;
+    return locateFirstOf({name}, &which);
+}
+
+std::string Files::locateFirstOf(const std::vector<std::string>& names, size_t* which) {
+    std::error_code ec;
+    for (const auto& folder : paths()) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!isSafeName(names[i])) continue;
+            std::filesystem::path full = std::filesystem::path(folder) / names[i];
+            if (!std::filesystem::is_regular_file(full, ec)) continue;
+            if (which) *which = i;
+            return full.string();
+        }
+    }
     // A path always has a folder before the name, so this cannot be mistaken for one.
-    if (isSafeName(name) && source() && source()->contains(name)) return "asset:" + name;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!isSafeName(names[i]) || !source() || !source()->contains(names[i])) continue;
+        if (which) *which = i;
+        return kSourceMark + names[i];
+    }
     return {};
 }
 

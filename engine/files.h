@@ -31,6 +31,14 @@ public:
     // that try to leave their folder ("../x", absolute paths) are never resolved, nor asked of
     // the source.
     static std::string resolve(const std::string& name);
+    // Where the first of `names` is, as locate() says it, folder by folder (each folder is
+    // asked for every name before the next folder is), then the source name by name; `which`
+    // is its index in `names`. Empty when none is found.
+    static std::string locateFirstOf(const std::vector<std::string>& names, size_t* which);
+    // Whether a place locate() gave is the source's rather than a path.
+    static bool isSourceMark(const std::string& where) { return where.rfind(kSourceMark, 0) == 0; }
+    static constexpr const char* kSourceMark = "asset:";
+    // The whole file, or false when it cannot be read.
     // What tells this file apart from every other: its path when a folder holds it, the name
     // marked as the source's when only the source has it, empty when nothing has it.
     static std::string locate(const std::string& name);

@@ -169,7 +169,7 @@ bool ParticleConfig::parse(const std::string& xml, const std::string& name, Part
     c.textureFileName = str("textureFileName");
 
     // The picture: the named file when the game has it, else the one carried in the list.
-    if (!c.textureFileName.empty() && Files::exists(c.textureFileName)) {
+    if (!c.textureFileName.empty() && TextureCache::instance().has(c.textureFileName)) {
         c.texture = TextureCache::instance().get(c.textureFileName);
     } else if (std::string data = str("textureImageData"); !data.empty()) {
         std::string bytes;

@@ -358,10 +358,10 @@ PixmanRenderer::PixmanRenderer(const FrameLayout& layout, Size design)
     image_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, width_, height_, bits_, width_ * 4);
 }
 
-PixmanRenderer::PixmanRenderer(uint32_t* pixels, int width, int height)
+PixmanRenderer::PixmanRenderer(uint32_t* pixels, int width, int height, Size design)
     : width_(width),
       height_(height),
-      design_(float(width), float(height)),
+      design_(design.width > 0 && design.height > 0 ? design : Size{float(width), float(height)}),
       layout_(FrameLayout::make(width, height, design_, FrameFit::ExactFit)),
       ownsPixels_(false),
       bits_(pixels) {

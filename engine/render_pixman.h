@@ -57,8 +57,9 @@ public:
                             Size design = {float(kFrameWidth), float(kFrameHeight)});
     // A frame of its own laid out as `layout` says.
     explicit PixmanRenderer(const FrameLayout& layout, Size design);
-    // Draws into pixels held elsewhere (a render texture): one point a pixel, rows top first.
-    PixmanRenderer(uint32_t* pixels, int width, int height);
+    // Draws into pixels held elsewhere (a render texture), rows top first, showing `design`
+    // points (one point a pixel unless given).
+    PixmanRenderer(uint32_t* pixels, int width, int height, Size design = {});
     ~PixmanRenderer() override;
     PixmanRenderer(const PixmanRenderer&) = delete;
     PixmanRenderer& operator=(const PixmanRenderer&) = delete;

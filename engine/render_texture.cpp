@@ -8,16 +8,19 @@
 
 namespace engine {
 
-RenderTexture::RenderTexture(int width, int height)
-    : width_(std::max(1, width)), height_(std::max(1, height)) {}
+RenderTexture::RenderTexture(int width, int height, int density)
+    : width_(std::max(1, width)),
+      height_(std::max(1, height)),
+      density_(std::clamp(density, 1, 4)) {}
 
 RenderTexture::~RenderTexture() = default;
 
 bool RenderTexture::init() {
     anchor_ = {0.5f, 0.5f};
     contentSize_ = {float(width_), float(height_)};
-    texture_ = Texture::fromPixels("RenderTexture", width_, height_,
-                                   std::vector<uint32_t>(size_t(width_) * size_t(height_), 0));
+    texture_ = Texture::fromPixels(
+        "RenderTexture", width_, height_,
+        std::vector<uint32_t>(size_t(pixelWidth()) * size_t(pixelHeight()), 0), density_);
     return texture_ != nullptr;
 }
 
@@ -25,7 +28,9 @@ void RenderTexture::begin() {
     if (renderer_) return;
     // The pixels are written in place; bumping the version tells the frame's renderer that
     // its cached view of them is stale.
-    renderer_ = std::make_unique<PixmanRenderer>(texture_->mutablePixels().data(), width_, height_);
+    renderer_ =
+        std::make_unique<PixmanRenderer>(texture_->mutablePixels().data(), pixelWidth(),
+                                         pixelHeight(), Size{float(width_), float(height_)});
 }
 
 void RenderTexture::beginWithClear(Color4B color) {
@@ -63,7 +68,8 @@ void RenderTexture::clear(Color4B color) {
 
 uint32_t RenderTexture::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    return pixels()[size_t(height_ - 1 - y) * size_t(width_) + size_t(x)];
+    size_t row = size_t(height_ - 1 - y) * size_t(density_);
+    return pixels()[row * size_t(pixelWidth()) + size_t(x) * size_t(density_)];
 }
 
 std::size_t RenderTexture::countOpaquePixels() const {
@@ -72,7 +78,7 @@ std::size_t RenderTexture::countOpaquePixels() const {
 }
 
 bool RenderTexture::saveToFile(const std::string& path) const {
-    return writePngPixels(path, pixels().data(), width_, height_, false);
+    return writePngPixels(path, pixels().data(), pixelWidth(), pixelHeight(), false);
 }
 
 void RenderTexture::draw(Renderer& r, const AffineTransform& world) {

@@ -1,6 +1,7 @@
 // A render texture: a picture the game draws nodes into at once, outside the frame (a face
 // snapshot, then erased by a brush), and shows as a sprite of its own, centred on its
-// position. Its point space is its pixel space: one point a pixel, origin lower left.
+// position. Its points are its size, origin lower left; it holds `density` pixels a point each
+// way (1 unless asked otherwise: a snapshot shown in a denser frame may follow the frame).
 #pragma once
 
 #include <cstddef>
@@ -16,10 +17,10 @@ class PixmanRenderer;
 
 class RenderTexture : public Node {
 public:
-    RenderTexture(int width, int height);
+    RenderTexture(int width, int height, int density = 1);
     ~RenderTexture() override;
-    static RenderTexture* create(int width, int height) {
-        return makeRef<RenderTexture>(width, height);
+    static RenderTexture* create(int width, int height, int density = 1) {
+        return makeRef<RenderTexture>(width, height, density);
     }
     bool init() override;
     const char* kind() const override { return "RenderTexture"; }
@@ -40,12 +41,14 @@ public:
     void clear(Color4B color);
     bool isDrawing() const { return renderer_ != nullptr; }
 
-    int pixelWidth() const { return width_; }
-    int pixelHeight() const { return height_; }
+    int density() const { return density_; }
+    int pixelWidth() const { return width_ * density_; }
+    int pixelHeight() const { return height_ * density_; }
     // The picture's pixels, premultiplied 0xAARRGGBB, rows top first.
     const std::vector<uint32_t>& pixels() const { return texture_->pixels(); }
     const std::shared_ptr<Texture>& getTexture() const { return texture_; }
-    // The pixel at (x, y) in the picture's points (origin lower left); 0 outside.
+    // The pixel at (x, y) in the picture's points (origin lower left; the point's first pixel
+    // at a density above 1); 0 outside.
     uint32_t pixelAt(int x, int y) const;
     uint8_t alphaAt(int x, int y) const { return uint8_t(pixelAt(x, y) >> 24); }
     // Pixels with any alpha at all.
@@ -55,7 +58,7 @@ public:
     void draw(Renderer& r, const AffineTransform& world) override;
 
 private:
-    int width_, height_;
+    int width_, height_, density_;
     std::shared_ptr<Texture> texture_;
     std::unique_ptr<PixmanRenderer> renderer_;
 };

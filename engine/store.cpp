@@ -655,13 +655,32 @@ struct KeyValueStore::Impl {
                 std::to_string(kApplicationId) + ";COMMIT;";
             rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) {
+                // Read the message before the rollback, which clears it.
+                reason = sqlite3_errmsg(db);
                 exec("ROLLBACK");
-                return fail(rc, existed, reason);
+                closeDb();
+                // Refused by the file's own header, not by the place: the file is at fault.
+                if (rc == SQLITE_READONLY && existed) return OpenResult::Unusable;
+                return classify(rc, existed);
             }
         }
         dropBadRows(loaded);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         return OpenResult::Ok;
+    }
+
+    // Whether a private copy of the file (with its -wal) fails to open as a store for a fault
+    // of its own; `reason` then says why. A copy that cannot be made proves nothing: false.
+    static bool refusedElsewhere(const std::string& path, std::string& reason) {
+        ScratchFolder scratch;
+        std::string error;
+        if (!scratch.ok() || !copySet(path, scratch.file(), {"", "-wal"}, error)) return false;
+        Impl probe;
+        Loaded loaded;
+        std::string why;
+        if (probe.tryOpen(scratch.file(), loaded, why, false) != OpenResult::Unusable) return false;
+        reason = why;
+        return true;
     }
 
     // Deletes the rows that cannot be used; when that fails they stay in the file, unread.
@@ -975,6 +994,13 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::string& path, bool
     Loaded copy;
     std::string copyReason;
     OpenResult read = readCopy(path, true, copy, copyReason, true);
+    // A file that reads whole but is refused even in a private folder, where nothing of the
+    // place can be at fault, refuses by itself (a header that forbids writing): it is set
+    // aside like one that does not read, or every start would play it from memory again.
+    if (read == OpenResult::Ok && placeWritable(path) && Impl::refusedElsewhere(path, reason)) {
+        read = OpenResult::Unusable;
+        copyReason = reason;
+    }
     std::string bad = copy.badRows.empty() ? "" : "; " + badRowsText(copy);
     if (read == OpenResult::Ok) {
         warn("store: " + path +

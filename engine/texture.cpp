@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -408,13 +409,16 @@ DecodeJob::~DecodeJob() {
 // [SECTION] texture
 
 std::shared_ptr<Texture> Texture::fromPixels(std::string name, int w, int h,
-                                             std::vector<uint32_t> premultipliedArgb) {
+                                             std::vector<uint32_t> premultipliedArgb, int density) {
     auto t = std::make_shared<Texture>();
     t->name_ = std::move(name);
-    t->width_ = t->pixelWidth_ = w;
-    t->height_ = t->pixelHeight_ = h;
+    density = std::max(1, density);
+    t->width_ = w;
+    t->height_ = h;
+    t->pixelWidth_ = w * density;
+    t->pixelHeight_ = h * density;
     t->pixels_ = std::move(premultipliedArgb);
-    t->pixels_.resize(size_t(w) * size_t(h));
+    t->pixels_.resize(size_t(t->pixelWidth_) * size_t(t->pixelHeight_));
     t->decoded_ = true;
     uint32_t alphaAnd = 0xff000000u;
     for (uint32_t p : t->pixels_) alphaAnd &= p;
@@ -445,8 +449,8 @@ void Texture::takeDecoded() const {
         job = std::make_shared<DecodeJob>();
         job->path = path_;
         job->bytes = std::move(bytes_);
-        job->width = width_;
-        job->height = height_;
+        job->width = pixelWidth_;
+        job->height = pixelHeight_;
         job->state = DecodeJob::State::Running;
         runDecode(*job);
     } else {
@@ -460,7 +464,7 @@ void Texture::takeDecoded() const {
         countedBytes_ = pixels_.size() * sizeof(uint32_t);
     } else {
         EventLog::warn("picture " + name_ + " cannot be decoded");
-        pixels_.assign(size_t(width_) * size_t(height_), 0xffff00ffu);
+        pixels_.assign(size_t(pixelWidth_) * size_t(pixelHeight_), 0xffff00ffu);
         opaque_ = true;
     }
     gMainDecodeSeconds += std::chrono::duration<double>(Clock::now() - start).count();
@@ -496,22 +500,112 @@ TextureCache& TextureCache::instance() {
     return *cache;
 }
 
+bool TextureCache::wantsDense() const {
+    return frameScale_ >= kDenseFromScale;
+}
+
+std::string TextureCache::locate(const std::string& name, bool dense, bool& isDense,
+                                 std::string& file) const {
+    // Folder by folder, so a picture laid over the pack (--assets) wins over the pack's own
+    // at either density; in each, the density the frame wants first.
+    const std::string denser = std::string(kDenseFolder) + "/" + name;
+    std::vector<std::string> order =
+        dense ? std::vector<std::string>{denser, name} : std::vector<std::string>{name, denser};
+    size_t which = 0;
+    std::string where = Files::locateFirstOf(order, &which);
+    file = where.empty() ? std::string() : order[which];
+    isDense = !where.empty() && order[which] == denser;
+    return where;
+}
+
+bool TextureCache::has(const std::string& name) const {
+    bool dense = false;
+    std::string file;
+    return !locate(name, wantsDense(), dense, file).empty();
+}
+
+bool TextureCache::designSize(const std::string& name, int pw, int ph, int& w, int& h) {
+    // The pack's expanded manifest holds every picture's design size; a denser picture it
+    // does not know is taken as twice its points.
+    if (designPaths_ != Files::searchPaths()) {
+        designPaths_ = Files::searchPaths();
+        designSizes_.clear();
+        for (auto folder = designPaths_.rbegin(); folder != designPaths_.rend(); ++folder) {
+            std::ifstream in(*folder + "/manifest.tsv");
+            std::string line;
+            while (std::getline(in, line)) {
+                std::vector<std::string> f;
+                size_t from = 0;
+                for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+                    f.push_back(line.substr(from, tab - from));
+                f.push_back(line.substr(from));
+                if (f.size() < 4 || f[1] != "picture") continue;
+                int fw = std::atoi(f[2].c_str()), fh = std::atoi(f[3].c_str());
+                if (fw > 0 && fh > 0) designSizes_[f[0]] = {fw, fh};
+            }
+        }
+    }
+    if (auto it = designSizes_.find(name); it != designSizes_.end()) {
+        w = it->second.first;
+        h = it->second.second;
+    } else {
+        w = (pw + 1) / 2;
+        h = (ph + 1) / 2;
+    }
+    // Denser, and drawn with one density both ways (within a pixel's rounding).
+    double kx = double(pw) / w, ky = double(ph) / h;
+    return kx >= 1 && ky >= 1 && std::fabs(kx - ky) <= 1.0 / std::min(w, h) + 1e-9;
+}
+
+bool TextureCache::readSize(Texture& t, bool dense) {
+    bool isDense = false;
+    std::string file;
+    std::string path = locate(t.name_, dense, isDense, file);
+    int pw = 0, ph = 0, n = 0;
+    bool readable = false;
+    std::shared_ptr<const std::string> bytes;
+    if (path.empty()) {
+        readable = false;
+    } else if (!Files::isSourceMark(path)) {
+        readable = decoderSafe(path) && stbi_info(path.c_str(), &pw, &ph, &n);
+    } else if (std::string read; Files::readAll(file, read)) {
+        // Served by the host, in no folder: its bytes are read here, on the game's thread.
+        readable = pictureInfo(read, pw, ph);
+        if (readable) bytes = std::make_shared<const std::string>(std::move(read));
+    }
+    if (!readable || !sizeFits(pw, ph)) return false;
+    int w = pw, h = ph;
+    if (isDense && !designSize(t.name_, pw, ph, w, h)) {
+        EventLog::warn("picture " + std::string(kDenseFolder) + "/" + t.name_ +
+                       " is no denser drawing of its design size; showing " + t.name_);
+        return dense && readSize(t, false);
+    }
+    t.path_ = path;
+    t.bytes_ = std::move(bytes);
+    t.width_ = w;
+    t.height_ = h;
+    t.pixelWidth_ = pw;
+    t.pixelHeight_ = ph;
+    return true;
+}
+
+void TextureCache::decodeLater(Texture& t) {
+    if (!decodeAhead_) return;
+    t.job_ = std::make_shared<DecodeJob>();
+    t.job_->path = t.path_;
+    t.job_->bytes = std::move(t.bytes_);
+    t.job_->width = t.pixelWidth_;
+    t.job_->height = t.pixelHeight_;
+    decodeQueue().submit(t.job_);
+}
+
 std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     std::lock_guard lock(mutex_);
     auto it = textures_.find(name);
     if (it != textures_.end()) return it->second;
     auto t = std::make_shared<Texture>();
     t->name_ = name;
-    t->path_ = Files::resolve(name);
-    int w = 0, h = 0, n = 0;
-    bool readable = false;
-    if (!t->path_.empty()) {
-        readable = decoderSafe(t->path_) && stbi_info(t->path_.c_str(), &w, &h, &n);
-    } else if (std::string bytes; Files::readAll(name, bytes)) {
-        readable = pictureInfo(bytes, w, h);
-        if (readable) t->bytes_ = std::make_shared<const std::string>(std::move(bytes));
-    }
-    if (!readable || !sizeFits(w, h)) {
+    if (!readSize(*t, wantsDense())) {
         t->bytes_.reset();
         EventLog::warn("picture " + name + " cannot be loaded; showing a placeholder");
         t->placeholder_ = true;
@@ -521,16 +615,7 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
         t->decoded_ = true;
         t->opaque_ = true;
     } else {
-        t->width_ = t->pixelWidth_ = w;
-        t->height_ = t->pixelHeight_ = h;
-        if (decodeAhead_) {
-            t->job_ = std::make_shared<DecodeJob>();
-            t->job_->path = t->path_;
-            t->job_->bytes = std::move(t->bytes_);
-            t->job_->width = w;
-            t->job_->height = h;
-            decodeQueue().submit(t->job_);
-        }
+        decodeLater(*t);
     }
     textures_.emplace(name, t);
     return t;
@@ -556,7 +641,34 @@ bool TextureCache::decodeAhead() const {
 }
 
 void TextureCache::setFrameScale(double scale) {
+    bool wasDense = wantsDense();
     frameScale_ = scale;
+    if (wantsDense() == wasDense) return;
+    // Pictures already asked for come again at the new density, with the same design size:
+    // nodes keep their boxes, only the pixels behind them change.
+    std::lock_guard lock(mutex_);
+    for (auto& [name, t] : textures_) {
+        if (t->placeholder_) continue;
+        Texture again;
+        again.name_ = name;
+        if (!readSize(again, wantsDense()) || again.path_ == t->path_ ||
+            again.width_ != t->width_ || again.height_ != t->height_)
+            continue;
+        if (t->job_) decodeQueue().drop(*t->job_);
+        t->job_.reset();
+        if (t->countedBytes_) uncountDecoded(t->countedBytes_);
+        t->countedBytes_ = 0;
+        t->pixels_ = {};
+        t->decoded_ = false;
+        t->opaque_ = false;
+        t->path_ = again.path_;
+        t->bytes_ = std::move(again.bytes_);
+        t->pixelWidth_ = again.pixelWidth_;
+        t->pixelHeight_ = again.pixelHeight_;
+        ++t->version_;
+        t->rendererData.reset();
+        decodeLater(*t);
+    }
 }
 
 std::vector<std::shared_ptr<Texture>> TextureCache::prefetch(
@@ -566,7 +678,7 @@ std::vector<std::shared_ptr<Texture>> TextureCache::prefetch(
     pictures.reserve(names.size());
     // A hint, not a request: a name no folder holds is passed over without a warning.
     for (const std::string& name : names)
-        if (Files::exists(name)) pictures.push_back(get(name));
+        if (has(name)) pictures.push_back(get(name));
     return pictures;
 }
 

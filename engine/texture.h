@@ -5,6 +5,12 @@
 // at the first draw and waits only for a decode still running then. After a change of scene
 // the director drops the pictures that no node holds any more. A picture that cannot be read
 // gives one `warn` line and a visible placeholder of a fixed size.
+//
+// The pack holds each picture twice: at one pixel a point, and drawn at twice the pixels in its
+// folder "2x" (a picture a scene shows scaled up may be drawn denser still), with the same size
+// in points. The cache takes the denser one where the frame shows a point on 1.5 pixels or
+// more, the other one below that, whatever the picture's pixels, its size in points (its hit
+// box) is the same.
 #pragma once
 
 #include <atomic>
@@ -24,9 +30,11 @@ class Texture {
 public:
     static constexpr int kPlaceholderSize = 64;
 
-    // A picture made in memory (render textures, particle textures from their definition).
+    // A picture made in memory (render textures, particle textures from their definition),
+    // `w` by `h` points of `density` pixels each way.
     static std::shared_ptr<Texture> fromPixels(std::string name, int w, int h,
-                                               std::vector<uint32_t> premultipliedArgb);
+                                               std::vector<uint32_t> premultipliedArgb,
+                                               int density = 1);
     Texture() = default;
     ~Texture();
     Texture(const Texture&) = delete;
@@ -88,9 +96,17 @@ public:
     void setDecodeAhead(bool on);
     bool decodeAhead() const;
     // Pixels a design point covers in the frame (the view tells the cache when its frame
-    // changes).
+    // changes). Crossing kDenseFromScale either way brings every picture asked for so far at
+    // the other density.
     void setFrameScale(double scale);
     double frameScale() const { return frameScale_; }
+    static constexpr double kDenseFromScale = 1.5;
+    // Pixels a point of the pictures drawn for this frame: 2 from kDenseFromScale up, else 1
+    // (what a picture made in memory for the frame, a face snapshot, is drawn at).
+    int frameDensity() const { return wantsDense() ? 2 : 1; }
+    static constexpr const char* kDenseFolder = "2x";
+    // Whether some folder holds the picture, at either density.
+    bool has(const std::string& name) const;
     // Pictures a screen is about to show, asked for ahead so that they are decoded by then.
     // The cache keeps every picture until the next change of scene; holding what this returns
     // keeps them across one (pictures of the screen that comes next). Names no folder holds
@@ -119,10 +135,23 @@ public:
     static void resetPeak();
 
 private:
+    bool wantsDense() const;
+    // Where the file of `name` is (Files::locateFirstOf), the denser one first when `dense`;
+    // `file` is the name found, `isDense` tells which it is.
+    std::string locate(const std::string& name, bool dense, bool& isDense, std::string& file) const;
+    // The picture's file and sizes, from its header; false when it cannot be read.
+    bool readSize(Texture& t, bool dense);
+    // The design size of a denser picture of `pw` by `ph` pixels; false when it does not fit.
+    bool designSize(const std::string& name, int pw, int ph, int& w, int& h);
+    void decodeLater(Texture& t);
+
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> textures_;
     std::atomic<bool> decodeAhead_{false};
     double frameScale_ = 1;
+    // Design sizes from the pack's manifest.tsv, read once for these search folders.
+    std::vector<std::string> designPaths_;
+    std::unordered_map<std::string, std::pair<int, int>> designSizes_;
 };
 
 }  // namespace engine

@@ -38,6 +38,14 @@ phone_library=$(find "$prefix" -path "*/duskfell/libduskfell.so" | head -1)
 sh tests/phone/exports.sh nm "$phone_library" || fail "libduskfell.so exports the wrong names"
 [ -s "$prefix/share/duskfell-phone/java/com/duskfell/makeover/DuskfellGame.java" ] ||
     fail "the installed tree has no Java front-end"
+# Both densities of the pictures: the denser set in its own folder, one for each picture but
+# those a finished file of assets/override/ replaces.
+pictures() { find "$1" -maxdepth 1 \( -name '*.png' -o -name '*.jpg' \) | wc -l; }
+dense=$(pictures "$prefix/share/duskfell/2x")
+plain=$(pictures "$prefix/share/duskfell")
+replaced=$(pictures assets/override)
+((dense > 0 && dense + replaced >= plain)) ||
+    fail "the installed pack has $dense denser pictures for $plain"
 
 mkdir -p "$work/elsewhere"
 (
@@ -51,6 +59,16 @@ if grep -q " warn " "$log"; then
     grep " warn " "$log" | head -5 >&2
     fail "the installed game warned (a picture or sound of its pack missing?)"
 fi
+# The same on a tablet's frame, which draws the denser pictures.
+(
+    cd "$work/elsewhere"
+    printf 'wait 1\nscreenshot tablet.png\n' | PATH="$prefix/bin:$PATH" duskfell --headless \
+        --fresh --store store.sqlite --frame 2048x1536 --script - --log tablet.txt
+) || fail "the installed game failed at a 2048x1536 frame"
+if grep -q " warn " "$work/elsewhere/tablet.txt"; then
+    grep " warn " "$work/elsewhere/tablet.txt" | head -5 >&2
+    fail "the installed game warned at a 2048x1536 frame"
+fi
 
 (cd build/ci && cpack -G "DEB;TGZ" -B "$work/packages" >/dev/null) || fail "CPack failed"
 info=$(dpkg-deb --info "$work"/packages/*.deb)
@@ -60,4 +78,5 @@ contents=$(dpkg-deb --contents "$work"/packages/*.deb)
 grep -q "\./usr/bin/duskfell$" <<<"$contents" || fail "the .deb holds no /usr/bin/duskfell"
 grep -q "\./usr/bin/duskfell-window$" <<<"$contents" || fail "the .deb holds no duskfell-window"
 grep -q "\./usr/share/duskfell/" <<<"$contents" || fail "the .deb holds no pack"
+grep -q "\./usr/share/duskfell/2x/.*\.png$" <<<"$contents" || fail "the .deb holds no denser pictures"
 echo "check-package: installed, moved and run from another folder; .deb and .tar.gz made"

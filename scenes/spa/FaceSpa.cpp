@@ -3,6 +3,7 @@
 #include "scenes/spa/FaceSpa.h"
 
 #include "engine/action.h"
+#include "engine/texture.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ constexpr engine::Color4B kTransparent{0, 0, 0, 0};
 }  // namespace
 
 void FaceSpaScene::addSnapshot() {
-    snapshot_ = engine::RenderTexture::create(kSnapshotWidth, kSnapshotHeight);
+    // As sharp as the pictures it is drawn from.
+    snapshot_ = engine::RenderTexture::create(kSnapshotWidth, kSnapshotHeight,
+                                              engine::TextureCache::instance().frameDensity());
     if (snapshot_) {
         place(snapshot_, kSnapshotAt);
         addChild(snapshot_, kSnapshotZ);

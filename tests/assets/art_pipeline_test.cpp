@@ -221,7 +221,7 @@ TEST_F(ArtPipeline, RebuildsRedrawOnlyWhatChangedAndOverridesWin) {
         "B.png | picture | 8 | 8 | test\n  > tpl:square\n";
     ASSERT_EQ(generate(manifest), 0) << output_;
     std::string first = bytes("A.png");
-    EXPECT_NE(output_.find("2 drawn"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("4 drawn"), std::string::npos) << output_ << "(each at two densities)";
     ASSERT_EQ(generate(manifest), 0) << output_;
     EXPECT_NE(output_.find("0 drawn"), std::string::npos) << output_;
 
@@ -230,7 +230,7 @@ TEST_F(ArtPipeline, RebuildsRedrawOnlyWhatChangedAndOverridesWin) {
           "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
           "<rect width='10' height='10' fill='#123456'/></svg>");
     ASSERT_EQ(generate(manifest), 0) << output_;
-    EXPECT_NE(output_.find("1 drawn"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("2 drawn"), std::string::npos) << output_;
     fs::remove(dir_ / "pack" / "A.png");
     ASSERT_EQ(generate(manifest), 0) << output_;
     EXPECT_EQ(bytes("A.png"), first) << "the pack is the same bytes every run";
@@ -238,6 +238,47 @@ TEST_F(ArtPipeline, RebuildsRedrawOnlyWhatChangedAndOverridesWin) {
     fs::copy_file(dir_ / "pack" / "B.png", dir_ / "override" / "A.png");
     ASSERT_EQ(generate(manifest), 0) << output_;
     EXPECT_EQ(bytes("A.png"), bytes("B.png")) << "a file in the override folder wins";
+    EXPECT_FALSE(fs::exists(dir_ / "pack" / "2x" / "A.png"))
+        << "no denser drawing of the picture it replaced is left to win over it";
+    EXPECT_TRUE(fs::exists(dir_ / "pack" / "2x" / "B.png"));
+}
+
+TEST_F(ArtPipeline, EveryPictureIsDrawnAgainAtTwiceItsPixels) {
+    ASSERT_EQ(generate("A.png | picture | 40 | 20 | test\n"
+                       "  > tpl:square main=#0000ff fit=stretch\n"
+                       "Worn.png | picture | 40 | 40 | test\n"
+                       "  > tpl:square main=#ff0000 box=.5,.5,.25,.25\n"
+                       "Thumb.png | picture | 10 | 10 | test\n"
+                       "  > ref:Worn.png trim fit=stretch\n"
+                       "Big.png | picture | 10 | 10 | test | shown=3\n"
+                       "  > tpl:square\n"
+                       "Full.png | picture | 40 | 40 | test\n"
+                       "  > tpl:square fit=stretch\n"
+                       "Piece.png | picture | 20 | 20 | piece | from=Full.png at=100,100 "
+                       "slot=97,100\n"),
+              0)
+        << output_;
+    Pixels a = load("A.png"), dense = load("2x/A.png");
+    ASSERT_EQ(dense.w, 80);
+    ASSERT_EQ(dense.h, 40);
+    EXPECT_EQ(a.at(18, 10), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(dense.at(37, 20), (std::array<int, 4>{0, 0, 255, 255})) << "the same picture";
+    EXPECT_EQ(dense.at(43, 20)[3], 0);
+    // A thumbnail is drawn from the worn picture's denser drawing, filling its own.
+    EXPECT_EQ(load("2x/Thumb.png").at(10, 10), (std::array<int, 4>{255, 0, 0, 255}));
+    // A picture the scene shows at three times its size is drawn at six times its pixels.
+    EXPECT_EQ(load("2x/Big.png").w, 60);
+    // A piece is cut at the same design points from its picture's denser drawing: green up
+    // to its 13th point, from the crop's 7th point to the picture's green half's end at 20.
+    Pixels piece = load("Piece.png"), densePiece = load("2x/Piece.png");
+    ASSERT_EQ(densePiece.w, 40);
+    EXPECT_EQ(piece.at(11, 10), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(piece.at(14, 10)[3], 0);
+    EXPECT_EQ(densePiece.at(24, 20), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(densePiece.at(28, 20)[3], 0);
+    // The expanded manifest keeps the design sizes the game measures the denser pictures by.
+    std::string tsv = bytes("manifest.tsv");
+    EXPECT_NE(tsv.find("Big.png\tpicture\t10\t10"), std::string::npos) << tsv;
 }
 
 TEST_F(ArtPipeline, BrokenPicturesStopTheBuildNamingWhatIsWrong) {

@@ -209,14 +209,19 @@ bool FixedOverlap(const std::string& screen, const std::string& a, const std::st
     return false;
 }
 
-// The gap between two boxes: negative when they overlap, the larger of the two axis gaps.
-float Gap(const engine::Rect& a, const engine::Rect& b) {
-    float gx = std::max(a.minX() - b.maxX(), b.minX() - a.maxX());
-    float gy = std::max(a.minY() - b.maxY(), b.minY() - a.maxY());
-    return std::max(gx, gy);
+// The gap between two boxes in the frame's pixels, as a finger meets them: negative when they
+// overlap, the larger of the two axis gaps, in design points along the frame's less stretched
+// way (at 1024 by 768, plain design points).
+float Gap(const engine::Rect& a, const engine::Rect& b, const engine::FrameLayout& frame) {
+    engine::AffineTransform t = frame.designToPixels();
+    engine::Rect pa = t.applyRect(a), pb = t.applyRect(b);
+    float gx = std::max(pa.minX() - pb.maxX(), pb.minX() - pa.maxX());
+    float gy = std::max(pa.minY() - pb.maxY(), pb.minY() - pa.maxY());
+    return std::max(gx, gy) / float(std::min(frame.sx, frame.sy));
 }
 
-void ExpectApart(const std::vector<Tappable>& all, const std::string& screen) {
+void ExpectApart(const std::vector<Tappable>& all, const std::string& screen,
+                 const engine::FrameLayout& frame) {
     for (size_t i = 0; i < all.size(); ++i) {
         const Tappable& a = all[i];
         for (size_t j = i + 1; j < all.size(); ++j) {
@@ -228,7 +233,7 @@ void ExpectApart(const std::vector<Tappable>& all, const std::string& screen) {
                 continue;
             if (b.kind == Tappable::Inert && b.priority < a.priority) continue;
             if (FixedOverlap(screen, a.what, b.what)) continue;
-            float gap = Gap(a.box, b.box);
+            float gap = Gap(a.box, b.box, frame);
             EXPECT_GE(gap, kMinGap)
                 << screen << ": " << a.what << " " << Box(a.box) << " and " << b.what << " "
                 << Box(b.box) << " are " << gap << " points apart";
@@ -268,7 +273,7 @@ void Check(GameHarness& g, const std::string& screen, double seconds = 0) {
     for (double t = 0;; t += 0.1) {
         Collector c(g);
         Learn(c, g);
-        ExpectApart(c.collect(), screen);
+        ExpectApart(c.collect(), screen, g.director().getView()->frameLayout());
         if (t >= seconds || ::testing::Test::HasFailure()) break;
         g.wait(0.1);
     }
@@ -331,6 +336,35 @@ TEST(NothingTappableOverlaps, EveryActivityAtRestFoldedAndUnfolded) {
                 Check(g, std::string(level.className) + " with category " + std::to_string(k));
             }
         }
+        Unfold(g);
+        Check(g, std::string(level.className) + " unfolded");
+    }
+}
+
+// A phone's frame stretched both ways: the pictures come from the pack's denser set, with the
+// same sizes in points, and a stretched frame must not bring two buttons together.
+TEST(NothingTappableOverlaps, EveryScreenOnAStretchedPhoneFrame) {
+    auto phone = [](GameHarness& g) {
+        g.director().getView()->setFrameSize({2400, 1080});
+        ASSERT_EQ(engine::TextureCache::instance().frameDensity(), 2);
+    };
+    SCOPED_TRACE("a 2400x1080 frame, exact fit");
+    {
+        GameHarness g;
+        phone(g);
+        g.wait(2);
+        Check(g, "main screen", 2);
+        g.tap(512, 240);
+        g.wait(1);
+        Check(g, "level screen");
+    }
+    for (const LevelEntry& level : Levels()) {
+        SCOPED_TRACE(level.className);
+        GameHarness g;
+        phone(g);
+        g.director().replaceScene(CreateLevelScene(level.level));
+        g.wait(4);
+        Check(g, level.className);
         Unfold(g);
         Check(g, std::string(level.className) + " unfolded");
     }

@@ -2,7 +2,7 @@
 #   EXE      the duskfell executable
 #   EMULATOR (a cross build) what runs it (qemu-aarch64)
 #   WORK     a scratch folder, emptied first (the store lives there)
-#   MODE     script | restart | flags | bad-lines | expect-failures | dumps | gate-seeds | twice
+#   MODE     script | restart | flags | bad-lines | expect-failures | dumps | frames | gate-seeds | twice
 #   SCRIPT2  (restart) the script of the second run, on the first run's store, not fresh
 #   SCRIPT   (script, dumps) the QA script to run
 #   SCRIPT_LINES  (script) instead of SCRIPT: the script's lines, separated by |
@@ -12,6 +12,7 @@
 #   ARGS     (flags) the arguments, separated by |
 #   EXIT     (flags) the exit code wanted
 #   DRAWN    (dumps) true when the run draws every frame (EXTRA has --draw-every-frame)
+#   FRAMES   (frames) frame sizes to play SCRIPT at besides 1024x768, separated by |
 #   STDOUT, STDERR   (flags) text each must contain; NO_STDERR_TEXT text stderr must not contain
 cmake_minimum_required(VERSION 3.25)
 
@@ -263,6 +264,47 @@ elseif(MODE STREQUAL "dumps")
     fail_case("dumps incomplete: ${tree} tree lines, ${store} store lines, ${state} state lines, "
               "${frames} frames lines")
   endif()
+
+elseif(MODE STREQUAL "frames")
+  # SCRIPT played at every frame size, kept at 4:3 and stretched, must write the same event
+  # log and leave the same tree as at 1024 by 768: the scenes see design points at any frame,
+  # and the pictures of every density have the same size in points. Each run ends with a
+  # screenshot, which must have the frame's size.
+  file(READ ${SCRIPT} body)
+  set(reference "")
+  string(REPLACE "|" ";" frames "1024x768|${FRAMES}")
+  foreach(frame IN LISTS frames)
+    foreach(fit keep stretch)
+      set(shot ${WORK}/${frame}-${fit}.png)
+      file(WRITE ${WORK}/case.qa "${body}\ndump tree\nscreenshot ${shot}\n")
+      set(EXTRA "--frame|${frame}")
+      if(fit STREQUAL "stretch")
+        string(APPEND EXTRA "|--stretch")
+      endif()
+      run_headless(${WORK}/case.qa out err rc)
+      if(NOT rc STREQUAL "0")
+        fail_case("${frame} ${fit}: exit ${rc}\nstderr:\n${err}")
+        continue()
+      endif()
+      if(reference STREQUAL "")
+        set(reference "${out}")
+        file(WRITE ${WORK}/reference.log "${out}")
+      elseif(NOT out STREQUAL reference)
+        file(WRITE ${WORK}/${frame}-${fit}.log "${out}")
+        fail_case("${frame} ${fit}: the log or the tree differs from 1024x768's (diff "
+                  "${WORK}/reference.log ${WORK}/${frame}-${fit}.log)")
+      endif()
+      # The PNG's own width and height, big-endian at bytes 16 to 23.
+      file(READ ${shot} size OFFSET 16 LIMIT 8 HEX)
+      string(SUBSTRING "${size}" 0 8 w)
+      string(SUBSTRING "${size}" 8 8 h)
+      math(EXPR w "0x${w}")
+      math(EXPR h "0x${h}")
+      if(NOT "${w}x${h}" STREQUAL frame)
+        fail_case("${frame} ${fit}: the screenshot is ${w}x${h}")
+      endif()
+    endforeach()
+  endforeach()
 
 elseif(MODE STREQUAL "twice")
   # SCRIPT twice on one store, as a player who starts the game again: the second run's

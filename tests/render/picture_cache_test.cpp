@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +51,9 @@ protected:
     void TearDown() override {
         Director::instance().reset();
         TextureCache::instance().setDecodeAhead(false);
+        TextureCache::instance().setFrameScale(1);
         TextureCache::instance().clear();
+        Files::setSource(nullptr);
         EventLog::setSink(nullptr);
         fs::remove_all(dir);
     }
@@ -209,6 +214,83 @@ TEST_F(PictureCache, FilteredCopiesKeepWithinTheirBudget) {
     Director::instance().mainLoop(1.0 / 60);  // removed nodes are released after a frame
     TextureCache::instance().clear();
     EXPECT_EQ(PixmanRenderer::filteredCopyBytes(), before) << "copies go with their picture";
+}
+
+// The host's pack, which lies in no folder.
+class PackSource : public AssetSource {
+public:
+    bool contains(const std::string& name) override { return files.count(name) != 0; }
+    bool read(const std::string& name, std::string& out) override {
+        auto it = files.find(name);
+        if (it == files.end()) return false;
+        out = it->second;
+        return true;
+    }
+    std::map<std::string, std::string> files;
+};
+
+TEST_F(PictureCache, DenserPicturesFromTwoPixelsAPointAtTheSameSizeInPoints) {
+    // An art folder laid over the pack, the pack with its denser set and its expanded
+    // manifest, and the host's pack after both.
+    fs::path art = dir / "art", pack = dir / "pack";
+    fs::create_directories(pack / "2x");
+    fs::create_directories(art);
+    Files::setSearchPaths({art.string(), pack.string()});
+    picture("art/laid.png", 10, 10, 0xffff0000);
+    for (const char* name : {"laid.png", "both.png", "plain.png", "bad.png"})
+        picture(std::string("pack/") + name, 10, 10, 0xff0000ff);
+    picture("pack/2x/laid.png", 20, 20, 0xff00ff00);
+    picture("pack/2x/both.png", 20, 20, 0xff00ff00);
+    picture("pack/2x/enlarged.png", 60, 30, 0xff00ff00);  // shown enlarged: drawn at 6
+    picture("pack/2x/bad.png", 20, 30, 0xff00ff00);       // not the same picture
+    std::ofstream(pack / "manifest.tsv") << "enlarged.png\tpicture\t10\t5\tprop\n"
+                                         << "bad.png\tpicture\t10\t10\tprop\n";
+    auto source = std::make_shared<PackSource>();
+    std::vector<uint32_t> green(16 * 16, 0xff00ff00);
+    source->files["host.png"] = EncodePng(green.data(), 8, 8, false);
+    source->files["2x/host.png"] = EncodePng(green.data(), 16, 16, false);
+    Files::setSource(source);
+
+    struct Case {
+        const char* name;
+        int w, h;      // in points, at both densities
+        int dense;     // its pixels a point from a scale of 1.5 up
+        uint32_t top;  // its first pixel there
+    } cases[] = {
+        {"laid.png", 10, 10, 1, 0xffff0000},  // the folder laid over the pack wins
+        {"both.png", 10, 10, 2, 0xff00ff00},    {"plain.png", 10, 10, 1, 0xff0000ff},
+        {"enlarged.png", 10, 5, 6, 0xff00ff00},  // only denser: shown at every scale
+        {"bad.png", 10, 10, 1, 0xff0000ff},     {"host.png", 8, 8, 2, 0xff00ff00},
+    };
+    auto& cache = TextureCache::instance();
+    std::vector<std::shared_ptr<Texture>> kept;
+    for (const Case& c : cases) kept.push_back(cache.get(c.name));
+    for (double scale : {1.0, 1.49, 1.5, 2.34, 1.0}) {
+        cache.setFrameScale(scale);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale));
+            // Asked again or kept from before, the same picture, at the frame's density.
+            for (const std::shared_ptr<Texture>& t : {cache.get(c.name), kept[i]}) {
+                int k = scale >= 1.5 || std::string(c.name) == "enlarged.png" ? c.dense : 1;
+                EXPECT_EQ(t.get(), kept[i].get());
+                EXPECT_EQ(t->width(), c.w);
+                EXPECT_EQ(t->height(), c.h);
+                EXPECT_EQ(t->pixelWidth(), c.w * k);
+                EXPECT_EQ(t->pixelHeight(), c.h * k);
+                ASSERT_EQ(t->pixels().size(), size_t(c.w * k) * size_t(c.h * k));
+            }
+            if (scale >= 1.5) {
+                EXPECT_EQ(kept[i]->pixels()[0], c.top);
+            }
+        }
+    }
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) {
+                                return l.find("warn picture 2x/bad.png") != std::string::npos;
+                            }),
+              1)
+        << "once, when the frame first asks for the denser set";
 }
 
 TEST_F(PictureCache, WrittenPngFilesReadBack) {
