@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/frame_stats.h"
 #include "engine/log.h"
 #include "engine/texture.h"
 
@@ -199,6 +200,10 @@ void Director::releasePictures() {
 
 void Director::mainLoop(double dt) {
     if (!animating_) return;
+    // Only a frame that begins inside a transition helps decode: the one that starts it has
+    // built the coming scene.
+    const bool helps = transition_.active;
+    const double frameStart = helps ? ThreadCpuSeconds() : 0;
     EventLog::setTime(time_);
     processInput();
     scheduler_.update(float(dt));
@@ -211,8 +216,12 @@ void Director::mainLoop(double dt) {
     ReleasePool::instance().drain();
     releasePictures();
     // The coming scene's pictures are decoded on workers; between the frames of a transition,
-    // which draw little, this thread lends a hand, so they are ready by the time it shows.
-    if (transition_.active) TextureCache::instance().decodeFor(kTransitionDecodeSeconds);
+    // which draw little, this thread lends a hand with what the frame leaves of its share, so
+    // they are ready by the time it shows.
+    if (helps && transition_.active) {
+        double left = kHelpWithinFrameSeconds - lastDrawing_ - (ThreadCpuSeconds() - frameStart);
+        if (left > 0) TextureCache::instance().decodeFor(std::min(kTransitionDecodeSeconds, left));
+    }
     scheduler_.endFrame();
     ++frames_;
     time_ += dt;

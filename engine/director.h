@@ -125,6 +125,9 @@ public:
     void mainLoop(double dt);
     uint64_t frameCount() const { return frames_; }
     double totalTime() const { return time_; }
+    // What drawing the last frame cost the main thread (the renderer says so after each frame
+    // it draws), so that helping with decodes leaves the next frame room for its drawing.
+    void noteDrawing(double cpuSeconds) { lastDrawing_ = cpuSeconds; }
     // Called after every frame with the frame's number (the driver's per-frame hook).
     void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
 
@@ -143,7 +146,12 @@ private:
     void enterScene(Scene* scene);
     void leaveScene(RefPtr<Scene>& scene);
     void releasePictures();
+    // Between the frames of a transition this thread decodes for at most this long, and only
+    // while the frame's update so far, the last frame's drawing and the decodes together stay
+    // within kHelpWithinFrameSeconds of the main thread: a frame of a transition never costs
+    // more than a quiet one because of the help.
     static constexpr double kTransitionDecodeSeconds = 0.003;
+    static constexpr double kHelpWithinFrameSeconds = 0.0015;
 
     struct InputEvent {
         bool isKey;
@@ -178,6 +186,7 @@ private:
     bool animating_ = true;
     bool displayStats_ = false;
     bool sceneReleased_ = false;
+    double lastDrawing_ = 0;
 };
 
 // [SECTION] application

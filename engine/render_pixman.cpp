@@ -10,6 +10,7 @@
 
 #include "engine/director.h"
 #include "engine/frame_bars.h"
+#include "engine/frame_stats.h"
 #include "engine/list_view.h"
 #include "engine/node.h"
 #include "engine/screenshot.h"
@@ -423,6 +424,12 @@ void PixmanRenderer::renderScene(Node* scene) {
 }
 
 void PixmanRenderer::renderFrame() {
+    double start = ThreadCpuSeconds();
+    drawDirectorFrame();
+    Director::instance().noteDrawing(ThreadCpuSeconds() - start);
+}
+
+void PixmanRenderer::drawDirectorFrame() {
     Director& dir = Director::instance();
     if (const View* view = dir.getView()) {
         design_ = view->designResolutionSize();

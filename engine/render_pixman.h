@@ -81,7 +81,8 @@ public:
     // Draws the scene over opaque black.
     void renderScene(Node* scene);
     // The director's frame: the running scene, or both scenes while a transition plays, at
-    // the view's frame size and layout (a frame of its own follows the view).
+    // the view's frame size and layout (a frame of its own follows the view). The director
+    // is told what it cost this thread.
     void renderFrame();
     // Draws `node` and its subtree as seen through `parentWorld`; hidden nodes draw nothing.
     void visit(Node* node, const AffineTransform& parentWorld);
@@ -103,6 +104,7 @@ public:
     static constexpr size_t kFilteredCopyBudget = size_t(16) << 20;
 
 private:
+    void drawDirectorFrame();
     struct ClipRect {
         int x0, y0, x1, y1;
     };

@@ -35,6 +35,10 @@ public:
     static std::shared_ptr<Texture> fromPixels(std::string name, int w, int h,
                                                std::vector<uint32_t> premultipliedArgb,
                                                int density = 1);
+    // A picture wholly transparent until something writes it (render textures): its pixels
+    // are made at the first look at them, so a scene that makes one to draw into later pays
+    // for its memory then, not while it is built.
+    static std::shared_ptr<Texture> blank(std::string name, int w, int h, int density = 1);
     Texture() = default;
     ~Texture();
     Texture(const Texture&) = delete;
@@ -53,6 +57,8 @@ public:
     const std::vector<uint32_t>& pixels() const;
     // True once pixels() returns at once.
     bool isDecoded() const { return decoded_; }
+    // Made blank and never looked at since: every pixel is transparent.
+    bool isBlank() const { return blank_; }
     // Every pixel fully opaque, so whatever lies under the picture cannot show through.
     // Known once decoded; pictures written in place (render textures) say no.
     bool isOpaque() const;
@@ -76,6 +82,7 @@ private:
     bool placeholder_ = false;
     mutable bool decoded_ = false;
     mutable bool opaque_ = false;
+    mutable bool blank_ = false;
     // Bytes of pixels decoded from a file, counted in the cache's figures while they live.
     mutable size_t countedBytes_ = 0;
     mutable std::vector<uint32_t> pixels_;
