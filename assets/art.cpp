@@ -675,13 +675,20 @@ bool drawRefLayer(cairo_t* cr, const Layer& l, const Entry& e, const std::vector
         return false;
     }
     if (!checkWords(l, "", error)) return false;
+    // Recolouring rewrites a drawing's colours; another picture is pixels, which it would
+    // leave as they are without a word.
+    for (const char* word : {"hue", "sat", "light", "tint", "map"}) {
+        if (l.opts.count(word)) {
+            error = std::string("'") + word + "=' recolours drawings: a ref: layer (" + l.source +
+                    ") is a picture's pixels and cannot take it";
+            return false;
+        }
+    }
     std::vector<uint8_t> rgba;
     ++gDepth;
     bool ok = renderPicture(*ref, all, rgba, error);
     --gDepth;
     if (!ok) return false;
-    Palette p;
-    if (!readPalette(l, p, error)) return false;
     cairo_surface_t* s = surfaceFromRgba(rgba, ref->width, ref->height);
     Source src;
     ok = cropOf(l, ref->width, ref->height, src, error);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/GameState.h"
+#include "bench/driven.h"
 #include "bench/floor.h"
 #include "desktop/headless.h"
 #include "desktop/options.h"
@@ -89,13 +90,7 @@ void Play(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove_all(work);
         fs::create_directories(work);
-        Options options;
-        options.headless = true;
-        options.drawEveryFrame = true;
-        options.fresh = true;
-        options.store = (work / "store.sqlite").string();
-        options.log = "/dev/null";
-        options.deviceLanguage = "en";
+        Options options = bench::DrawnRun(work / "store.sqlite");
 
         engine::TextureCache::resetPeak();
         double mainDecode0 = engine::TextureCache::mainThreadDecodeSeconds();

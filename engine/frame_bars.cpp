@@ -10,14 +10,14 @@ namespace engine {
 namespace {
 
 // The blur: three box passes of this many cells each way, close to a Gaussian of about 3
-// cells (24 pixels), which is what a cell of the bars can see of the game area.
+// cells (24 points of the game), which is what a cell of the bars can see of the game area.
 constexpr int kBlurRadius = 3, kBlurPasses = 3;
 constexpr int kBlurReach = kBlurRadius * kBlurPasses;
 // Samples a cell takes of the source, each way.
 constexpr int kSamples = 3;
 // The bars stay recognisably the scene's own, only quieter than the stage: a little darker and
 // less saturated, more so towards the frame's edge, with a soft shade along the game area.
-constexpr float kNearLight = 0.80f, kFarLight = 0.62f, kGrey = 0.22f;
+constexpr float kNearLight = 0.88f, kFarLight = 0.74f, kGrey = 0.12f;
 constexpr float kShadeDepth = 0.22f, kShadePixels = 28;
 
 using Cell = std::array<float, 4>;  // premultiplied b, g, r, a
@@ -74,6 +74,10 @@ void FrameBars::build(const FrameLayout& layout, const uint32_t* source, int wid
     reset();
     if (!source || width <= 0 || height <= 0 || !layout.hasBars()) return;
     layout_ = layout;
+    // The blur is as wide on every screen, in the game's points: a cell is a 96th of the game
+    // area's height (8 pixels at 768), never under 4.
+    const int kCell = std::max(4, (layout.y1 - layout.y0 + 48) / 96);
+    cell_ = kCell;
     cols_ = (layout.width + kCell - 1) / kCell;
     rows_ = (layout.height + kCell - 1) / kCell;
     std::vector<Cell> cells(size_t(cols_) * size_t(rows_), Cell{0, 0, 0, 0});
@@ -137,8 +141,8 @@ void FrameBars::build(const FrameLayout& layout, const uint32_t* source, int wid
     image_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, cols_, rows_, cells_.data(), cols_ * 4);
     if (!image_) return;
     pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(1.0 / kCell),
-                                pixman_double_to_fixed(1.0 / kCell));
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(1.0 / cell_),
+                                pixman_double_to_fixed(1.0 / cell_));
     pixman_image_set_transform(image_, &t);
     pixman_image_set_filter(image_, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     pixman_image_set_repeat(image_, PIXMAN_REPEAT_PAD);

@@ -31,11 +31,9 @@ public:
     void paint(pixman_image_t* frame) const;
     void reset();
 
-    // Frame pixels a cell of the bars' small picture stands for.
-    static constexpr int kCell = 8;
-
 private:
     FrameLayout layout_;
+    int cell_ = 8;  // frame pixels a cell of the bars' small picture stands for
     int cols_ = 0, rows_ = 0;
     std::vector<uint32_t> cells_;
     pixman_image_t* image_ = nullptr;

@@ -659,8 +659,6 @@ struct KeyValueStore::Impl {
                 reason = sqlite3_errmsg(db);
                 exec("ROLLBACK");
                 closeDb();
-                // Refused by the file's own header, not by the place: the file is at fault.
-                if (rc == SQLITE_READONLY && existed) return OpenResult::Unusable;
                 return classify(rc, existed);
             }
         }
@@ -678,7 +676,8 @@ struct KeyValueStore::Impl {
         Impl probe;
         Loaded loaded;
         std::string why;
-        if (probe.tryOpen(scratch.file(), loaded, why, false) != OpenResult::Unusable) return false;
+        OpenResult result = probe.tryOpen(scratch.file(), loaded, why, false);
+        if (result == OpenResult::Ok || result == OpenResult::Busy) return false;
         reason = why;
         return true;
     }

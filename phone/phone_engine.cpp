@@ -52,6 +52,7 @@ std::string PhoneEngine::refusal() const {
     std::lock_guard lock(mutex_);
     switch (state_) {
         case State::NotStarted:
+        case State::Starting:
             return "the game has not started";
         case State::Stopped:
             return "the game has stopped";
@@ -74,7 +75,32 @@ bool PhoneEngine::onGameThread(const char* call) const {
 }
 
 bool PhoneEngine::start(const PhoneStart& start, PhoneBackends backends) {
-    if (running()) return refuse("start", "the game is already running");
+    // Claimed at once, so that of two threads starting it together one is refused.
+    State before;
+    {
+        std::lock_guard lock(mutex_);
+        before = state_;
+        if (before == State::NotStarted || before == State::Stopped) state_ = State::Starting;
+    }
+    if (before != State::NotStarted && before != State::Stopped)
+        return refuse("start", before == State::Starting ? "the game is starting on another thread"
+                                                         : "the game is already running");
+    if (!startSession(start, std::move(backends))) {
+        std::lock_guard lock(mutex_);
+        state_ = before;
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        state_ = State::Running;
+    }
+    EventLog::write("phone",
+                    "start " + sizeText(start.width, start.height) +
+                        (start.packFolder.empty() ? " pack from the host" : " pack folder"));
+    return true;
+}
+
+bool PhoneEngine::startSession(const PhoneStart& start, PhoneBackends backends) {
     if (!surfaceFits(start.width, start.height))
         return refuse("start", sizeText(start.width, start.height) + " is not a surface size");
     if (start.storeFolder.empty()) return refuse("start", "no folder for the store was given");
@@ -124,13 +150,6 @@ bool PhoneEngine::start(const PhoneStart& start, PhoneBackends backends) {
     redraw_ = true;
     fingerDown_ = false;
     musicPausedByUs_ = false;
-    {
-        std::lock_guard lock(mutex_);
-        state_ = State::Running;
-    }
-    EventLog::write("phone",
-                    "start " + sizeText(start.width, start.height) +
-                        (start.packFolder.empty() ? " pack from the host" : " pack folder"));
     return true;
 }
 

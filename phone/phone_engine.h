@@ -87,7 +87,7 @@ public:
     bool running() const;
 
 private:
-    enum class State { NotStarted, Running, Paused, Stopped };
+    enum class State { NotStarted, Starting, Running, Paused, Stopped };
     struct Input {
         bool back;
         int action;
@@ -97,6 +97,7 @@ private:
     std::string refusal() const;
     bool refuse(const char* call, const std::string& why) const;
     bool onGameThread(const char* call) const;
+    bool startSession(const PhoneStart& start, PhoneBackends backends);
     bool queue(const Input& input, const char* call);
     void drainInput();
     void setSurface(int width, int height);

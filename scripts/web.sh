@@ -271,13 +271,28 @@ site=$root/build/web/site
 rm -rf "$site" && mkdir -p "$site"
 cp web/page/index.html web/page/page.js build/web/web/duskfell.js build/web/web/duskfell.wasm \
    "$site/"
-python3 /usr/share/emscripten/tools/file_packager.py "$site/pack.data" --preload "$pack@/assets" \
-  --js-output="$site/pack.js" >/dev/null 2>&1
+# Two packs, of which a page loads the one its screen needs: the pictures at their size, or
+# each at twice its pixels (from the 2x folder, where it has one there). Both carry everything
+# that is not a picture.
+stage=$root/build/web/packs
+rm -rf "$stage" && mkdir -p "$stage/plain" "$stage/dense/2x"
+for f in "$pack"/* "$pack"/.pack-keys; do
+  [ -f "$f" ] || continue
+  name=$(basename "$f")
+  ln "$f" "$stage/plain/$name"
+  [ -f "$pack/2x/$name" ] || ln "$f" "$stage/dense/$name"
+done
+for f in "$pack"/2x/*; do ln "$f" "$stage/dense/2x/$(basename "$f")"; done
+python3 /usr/share/emscripten/tools/file_packager.py "$site/pack.data" \
+  --preload "$stage/plain@/assets" --js-output="$site/pack.js" >/dev/null 2>&1
+python3 /usr/share/emscripten/tools/file_packager.py "$site/pack-2x.data" \
+  --preload "$stage/dense@/assets" --js-output="$site/pack-2x.js" >/dev/null 2>&1
+rm -rf "$stage"
 [ -f "$pack/THIRD-PARTY-NOTICES.txt" ] && cp "$pack/THIRD-PARTY-NOTICES.txt" "$site/"
 size() { du -k --apparent-size "$1" | cut -f1; }
 echo "web: site in $site: wasm $(size "$site/duskfell.wasm") KiB" \
      "($(gzip -9 -c "$site/duskfell.wasm" | wc -c | awk '{printf "%d", $1 / 1024}') KiB gzipped)," \
-     "pack $(size "$site/pack.data") KiB"
+     "pack $(size "$site/pack.data") KiB, pack for dense screens $(size "$site/pack-2x.data") KiB"
 
 # [play] -------------------------------------------------------------------------------------
 if ((smoke)); then

@@ -1,5 +1,7 @@
 // The browser front-end: the game session on requestAnimationFrame at fixed 1/60 s steps,
-// each frame drawn by the pixel renderer and put into the page's canvas. The page
+// each frame drawn by the pixel renderer at the canvas's own pixel size (CSS size times the
+// device pixel ratio), kept at 4:3 with the scene's background in the bars unless the address
+// asks ?stretch, and put into the page's canvas. The page
 // (web/page/page.js) sends the finger (in canvas pixels) and the keys here and shows the
 // loading screen while the pack downloads. The host's calls are shown as in the window, by the
 // desktop host's screens (notices, the rewarded video, the exit dialog), which see the finger
@@ -52,8 +54,6 @@ constexpr int kMaxStepsPerFrame = 4;
 // The page has no worker threads to decode pictures ahead, so what the screens asked for ahead
 // is decoded at the end of each animation frame, in what is left of this much of it.
 constexpr double kDecodeUntilMs = 14;
-constexpr int kWidth = engine::PixmanRenderer::kFrameWidth;
-constexpr int kHeight = engine::PixmanRenderer::kFrameHeight;
 
 struct FrontEnd {
     Session session;
@@ -68,7 +68,9 @@ struct FrontEnd {
     double lastMs = 0, pendingSeconds = 0;
     bool presented = false;
     uint64_t persistedCommits = 0;
-    std::vector<uint8_t> rgba = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
+    // The frame as the canvas takes it, the canvas's own pixel size (its CSS size times the
+    // device pixel ratio, which the page tells the game).
+    std::vector<uint8_t> rgba;
     // What putting the last frame into the canvas cost, for the figures (`dump frames` has
     // the steps and the drawing).
     double presentMs = 0;
@@ -82,8 +84,10 @@ void present(FrontEnd& front) {
     renderer.renderFrame();
     front.screens.draw(renderer);
     double drawn = emscripten_get_now();
-    engine::OpaqueRgbaBytes(renderer.pixels(), front.rgba.size() / 4, front.rgba.data());
-    duskfell_page_present(front.rgba.data(), kWidth, kHeight);
+    size_t count = size_t(renderer.width()) * size_t(renderer.height());
+    front.rgba.resize(count * 4);
+    engine::OpaqueRgbaBytes(renderer.pixels(), count, front.rgba.data());
+    duskfell_page_present(front.rgba.data(), renderer.width(), renderer.height());
     front.presentMs = emscripten_get_now() - drawn;
     if (!front.presented) {
         front.presented = true;
@@ -145,13 +149,25 @@ EMSCRIPTEN_KEEPALIVE void duskfell_touch(int phase, float x, float y) {
     if (!gFront || phase < 0 || phase > 3) return;
     FrontEnd& front = *gFront;
     engine::View* view = Director::instance().getView();
-    engine::Vec2 point = view ? view->pixelsToDesign(x, y) : engine::Vec2{x, kHeight - y};
-    if (front.screens.touch(phases[phase], point)) return;
+    if (!view) return;
     bool began = phases[phase] == Phase::Began;
+    // A finger that comes down in the bars beside the game is nobody's; one held down that
+    // wanders there moves along the game's edge.
+    if (began && !view->inGameArea(x, y)) return;
+    engine::Vec2 point = view->pixelsToDesignClamped(x, y);
+    if (front.screens.touch(phases[phase], point)) return;
     if (began == front.fingerDown) return;  // a second finger, or one the screens took away
     front.fingerDown = began || phases[phase] == Phase::Moved;
     front.lastFinger = point;
     Director::instance().queueTouch(phases[phase], point);
+}
+
+// The canvas's size in pixels changed (the window was resized, the page zoomed, moved to a
+// screen of another pixel ratio): the frame follows, and the pictures with it.
+EMSCRIPTEN_KEEPALIVE void duskfell_frame(int width, int height) {
+    if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide) return;
+    if (engine::View* view = Director::instance().getView())
+        view->setFrameSize({float(width), float(height)});
 }
 
 // A key for the host's screens: 0 back, 1 activate, 2 previous, 3 next. Returns 1 when taken.
@@ -211,8 +227,9 @@ EMSCRIPTEN_KEEPALIVE double duskfell_present_ms() {
 
 }  // extern "C"
 
-// The page passes the QA port's --fresh, --seed, --device-language and --parental-gate from its
-// address, and --manual-clock for tests that step the game themselves.
+// The page passes the QA port's --fresh, --seed, --device-language, --parental-gate and
+// --stretch from its address, the canvas's pixel size as --frame, and --manual-clock for tests
+// that step the game themselves.
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     bool manualClock = false;
@@ -244,8 +261,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "duskfell: %s\n", error.c_str());
         return kExitBadLine;
     }
-    if (engine::View* view = Director::instance().getView())
-        view->setFrameSize({float(kWidth), float(kHeight)});
     gFront = &front;
     // Whatever start-up wrote (the first-run keys) is in the page's storage from the start.
     duskfell_page_persist();

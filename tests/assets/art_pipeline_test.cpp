@@ -269,13 +269,14 @@ TEST_F(ArtPipeline, EveryPictureIsDrawnAgainAtTwiceItsPixels) {
     // A picture the scene shows at three times its size is drawn at six times its pixels.
     EXPECT_EQ(load("2x/Big.png").w, 60);
     // A piece is cut at the same design points from its picture's denser drawing: green up
-    // to its 13th point, from the crop's 7th point to the picture's green half's end at 20.
+    // to its 13th point, from the crop's 7th point to the picture's green half's end at 20,
+    // then its white rim and soft shadow (4 points at most), then nothing.
     Pixels piece = load("Piece.png"), densePiece = load("2x/Piece.png");
     ASSERT_EQ(densePiece.w, 40);
-    EXPECT_EQ(piece.at(11, 10), (std::array<int, 4>{0, 255, 0, 255}));
-    EXPECT_EQ(piece.at(14, 10)[3], 0);
-    EXPECT_EQ(densePiece.at(24, 20), (std::array<int, 4>{0, 255, 0, 255}));
-    EXPECT_EQ(densePiece.at(28, 20)[3], 0);
+    EXPECT_EQ(piece.at(8, 10), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(piece.at(18, 10)[3], 0);
+    EXPECT_EQ(densePiece.at(16, 20), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(densePiece.at(36, 20)[3], 0);
     // The expanded manifest keeps the design sizes the game measures the denser pictures by.
     std::string tsv = bytes("manifest.tsv");
     EXPECT_NE(tsv.find("Big.png\tpicture\t10\t10"), std::string::npos) << tsv;
@@ -312,6 +313,9 @@ TEST_F(ArtPipeline, BrokenPicturesStopTheBuildNamingWhatIsWrong) {
          "icon 'gear' takes no parameters"},
         {"A.png | picture | 8 | 8 | test\n  > icon:gear boxx=0,0,1,1\n",
          "'boxx=0,0,1,1' is no layer word"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:square\nB.png | picture | 8 | 8 | test\n"
+         "  > ref:A.png sat=.5\n",
+         "'sat=' recolours drawings: a ref: layer (A.png)"},
     };
     write("templates/broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect</svg>");
     for (const Case& c : cases) {

@@ -5,6 +5,8 @@
 # closing ends the game with exit 0. The host's own screens: the rate button shows a notice,
 # the exit dialog is the game's own (Escape and its cross close it), and a locked item's video
 # covers the window and takes every click until the reward, which goes to the item that asked.
+# Resized to 16:9, the window draws at its new size, the game kept at 4:3 between bars that
+# take no click, and clicks still land where the game is shown.
 # Exit 77 (skipped) when xvfb-run or xdotool is missing.
 set -u
 exe=$1
@@ -145,6 +147,27 @@ wait_log 10 "window video done" || fail "the video did not end"
 wait_log 5 "store set Girl_HandNail_Decoration_Item_lock[1][2] true" ||
     fail "the reward did not unlock the colour that asked for it"
 grep -qF "Item_lock[1][1]" "$log" && fail "a click during the video reached the game"
+
+# Back on the main screen, the window resized to 1600 by 900: the game is 1200 by 900 pixels
+# between 200-pixel bars.
+press Escape
+wait_count 10 4 "scene LevelScreen" || fail "Escape did not leave level 6"
+press BackSpace
+wait_count 10 3 "scene Mainscreen" || fail "Backspace did not reach the main screen"
+xdotool windowsize --sync "$wid" 1600 900 || fail "the window cannot be resized"
+sleep 1
+scenes=$(grep -c "scene " "$log")
+xdotool mousemove --sync --window "$wid" 100 618 click 1  # in the left bar, beside the play button
+sleep 1
+(($(grep -c "scene " "$log") == scenes)) || fail "a click in the bar reached the game"
+grep -q "replace LevelScreen" <(tail -n 3 "$log") && fail "a click in the bar reached the game"
+press F12
+deadline=$((SECONDS + 10))
+until [ -s duskfell-screenshot-2.png ] || ((SECONDS >= deadline)); do sleep 0.2; done
+size=$(od -An -tx1 -j16 -N8 duskfell-screenshot-2.png | tr -d ' \n')
+[ "$size" = "0000064000000384" ] || fail "the resized window drew a frame of ${size} (not 1600x900)"
+xdotool mousemove --sync --window "$wid" 800 618 click 1  # the play button, design (512, 240)
+wait_count 20 4 "scene LevelScreen" || fail "a click on the resized window's play button did not lead on"
 
 # SDL delivers SIGTERM as the window's quit event, the same path as closing the window.
 kill -TERM "$pid"

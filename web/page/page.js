@@ -1,13 +1,15 @@
-// The page around the game: the loading screen while the pack downloads, the canvas fitted to
-// the window at the game's 4:3, the finger (mouse or touch), the back key (Escape, Backspace,
+// The page around the game: the loading screen while the pack downloads, the canvas over the
+// whole window at the screen's own pixels (its CSS size times the device pixel ratio, which the
+// game draws at, keeping its 4:3 with the scene's background in the bars), the pack of the
+// density that screen needs, the finger (mouse or touch), the back key (Escape, Backspace,
 // the browser's back gesture) and the keys of the game's dialogs, sound unlocked by the first
 // tap, leaving when the game's exit dialog says so, and a small hook for tests
 // (window.duskfell). The game itself is web/main.cpp.
 //
 // The address may carry ?fresh (start from an empty store), ?seed=N, ?lang=CODE (the device
-// language), ?manual (the game steps only through duskfell.qa, for tests), ?draw-every-frame
-// (with ?manual: every step is drawn and timed, for `dump frames`), ?log (the event log on the
-// console).
+// language), ?stretch (the game stretched over the whole window), ?manual (the game steps only
+// through duskfell.qa, for tests), ?draw-every-frame (with ?manual: every step is drawn and
+// timed, for `dump frames`), ?log (the event log on the console).
 (function() {
   'use strict';
   const params = new URLSearchParams(location.search);
@@ -24,6 +26,30 @@
   if (params.has('manual')) args.push('--manual-clock');
   // A page that must keep children from leaving it asks for the parents' gate.
   if (params.has('parental-gate')) args.push('--parental-gate');
+  const stretch = params.has('stretch');
+  if (stretch) args.push('--stretch');
+
+  // The canvas's pixels: the window's CSS pixels times the device pixel ratio, each side at
+  // most the game's largest frame.
+  const kMaxSide = 8192;
+  function backingSize() {
+    const ratio = window.devicePixelRatio || 1;
+    return {w: Math.max(1, Math.min(kMaxSide, Math.round(innerWidth * ratio))),
+            h: Math.max(1, Math.min(kMaxSide, Math.round(innerHeight * ratio)))};
+  }
+  function layout() {
+    const size = backingSize();
+    if (canvas.width === size.w && canvas.height === size.h) return;
+    canvas.width = size.w;
+    canvas.height = size.h;
+    if (window.Module && ready()) Module._duskfell_frame(size.w, size.h);
+  }
+  layout();
+  args.push('--frame', canvas.width + 'x' + canvas.height);
+  // The pack drawn at twice the pixels where the screen shows the game at 1.5 pixels a point
+  // or more (what the game's picture cache asks for), the other one elsewhere.
+  const scale = (stretch ? Math.max : Math.min)(canvas.width / 1024, canvas.height / 768);
+  const packScript = scale >= 1.5 ? 'pack-2x.js' : 'pack.js';
 
   // The event log, kept for tests and for a look from the console.
   const log = [];
@@ -36,6 +62,8 @@
 
   const hook = {
     log: log,
+    // The pack this page loaded.
+    pack: packScript,
     // Milliseconds from the start of the page's navigation to the game's first frame.
     firstFrameMs: null,
     persists: 0,
@@ -89,17 +117,15 @@
     },
   };
 
-  // The canvas keeps its 1024 by 768 pixels; the page stretches it to fit, keeping the shape.
-  function layout() {
-    const scale = Math.min(innerWidth / canvas.width, innerHeight / canvas.height);
-    const w = Math.floor(canvas.width * scale), h = Math.floor(canvas.height * scale);
-    canvas.style.width = w + 'px';
-    canvas.style.height = h + 'px';
-    canvas.style.left = Math.floor((innerWidth - w) / 2) + 'px';
-    canvas.style.top = Math.floor((innerHeight - h) / 2) + 'px';
-  }
+  // A resize, a zoom or another screen's pixel ratio: the canvas and the game's frame follow.
   addEventListener('resize', layout);
-  layout();
+  if (window.matchMedia) {
+    const watchRatio = function() {
+      matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
+          .addEventListener('change', function() { layout(); watchRatio(); }, {once: true});
+    };
+    watchRatio();
+  }
 
   function ready() { return !!(Module.calledRun && Module._duskfell_touch); }
 
@@ -177,4 +203,12 @@
     if (Module.duskfellAudio) Module.duskfellAudio.setHidden(document.hidden);
     if (ready()) Module._duskfell_visibility(document.hidden ? 1 : 0);
   });
+
+  // The pack's loader, then the game, in that order.
+  for (const src of [packScript, 'duskfell.js']) {
+    const script = document.createElement('script');
+    script.src = src;
+    script.async = false;
+    document.body.appendChild(script);
+  }
 })();

@@ -92,7 +92,7 @@ class Chromium {
   async newPage() {
     const {targetId} = await this.send('Target.createTarget', {url: 'about:blank'});
     const {sessionId} = await this.send('Target.attachToTarget', {targetId, flatten: true});
-    const page = new Page(this, sessionId);
+    const page = new Page(this, sessionId, targetId);
     await page.send('Page.enable');
     await page.send('Runtime.enable');
     return page;
@@ -110,9 +110,10 @@ class Chromium {
 }
 
 class Page {
-  constructor(browser, sessionId) {
+  constructor(browser, sessionId, targetId) {
     this.browser = browser;
     this.sessionId = sessionId;
+    this.targetId = targetId;
     this.errors = [];
     browser.listeners.push((m) => {
       if (m.sessionId !== sessionId) return;
@@ -123,6 +124,8 @@ class Page {
   }
 
   send(method, params = {}) { return this.browser.send(method, params, this.sessionId); }
+
+  close() { return this.browser.send('Target.closeTarget', {targetId: this.targetId}); }
 
   async goto(url) {
     const loaded = this.browser.waitForEvent('Page.loadEventFired', this.sessionId);

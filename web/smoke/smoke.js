@@ -1,7 +1,9 @@
 // The browser build played in headless Chromium, as a player would: the page loads and draws
-// the main screen (compared with the native build's picture of the same frame), a mouse tap
-// on the play button reaches the level screen, a finger's tap on a locked item asks for the
-// video, the reward unlocks it, and the unlock is still there after the page is reloaded.
+// the main screen at the window's own pixels, kept at 4:3 with the background in the bars
+// (compared with the native build's picture of the same frame), a tap in a bar does nothing, a
+// mouse tap on the play button reaches the level screen, a finger's tap on a locked item asks
+// for the video, the reward unlocks it, and the unlock is still there after the page is
+// reloaded; a screen of twice the pixels loads the denser pack and draws at its own size.
 // With --figures it also prints what a frame costs in the browser against the native build.
 //
 //   node web/smoke/smoke.js SITE NATIVE_DUSKFELL [--figures]
@@ -81,12 +83,18 @@ class Game {
                               result.messages.join(' | '));
     return result.lines;
   }
-  // A design point (origin lower left) as a point of the page, wherever the canvas is shown.
+  // A design point (origin lower left) as a point of the page: the canvas holds the game's
+  // frame, in which the design area is kept at 4:3, centred, in whole pixels (as the game's
+  // FrameLayout lays it), unless stretched.
   async pagePoint(x, y) {
     const r = await this.page.evaluate(
-      '(() => { const r = document.getElementById("canvas").getBoundingClientRect();' +
-      ' return {left: r.left, top: r.top, width: r.width, height: r.height}; })()');
-    return {x: r.left + x * r.width / 1024, y: r.top + (768 - y) * r.height / 768};
+      '(() => { const c = document.getElementById("canvas"), r = c.getBoundingClientRect();' +
+      ' return {left: r.left, top: r.top, width: r.width, height: r.height, w: c.width,' +
+      ' h: c.height}; })()');
+    const area = gameArea(r.w, r.h);
+    const px = area.x0 + x * (area.x1 - area.x0) / 1024;
+    const py = area.y0 + (768 - y) * (area.y1 - area.y0) / 768;
+    return {x: r.left + px * r.width / r.w, y: r.top + py * r.height / r.h};
   }
   // The middle of the first visible node showing `picture`, from the QA port's tree dump.
   async nodeCentre(picture) {
@@ -132,19 +140,31 @@ class Game {
   }
 }
 
-// Compares the game's canvas with the picture at `url`: the mean difference of a pixel's
-// channels and the share of pixels that differ visibly.
+// The game area of a frame of w by h pixels kept at 4:3, as the game lays it out.
+function gameArea(w, h) {
+  const s = Math.min(w / 1024, h / 768);
+  const gw = Math.min(w, Math.max(1, Math.round(1024 * s)));
+  const gh = Math.min(h, Math.max(1, Math.round(768 * s)));
+  const x0 = Math.floor((w - gw) / 2), y0 = Math.floor((h - gh) / 2);
+  return {x0: x0, y0: y0, x1: x0 + gw, y1: y0 + gh};
+}
+
+// Compares the game's canvas with the picture at `url` (of the canvas's size): the mean
+// difference of a pixel's channels and the share of pixels that differ visibly.
 const kCompare = `(async (url) => {
   const picture = new Image();
   picture.src = url;
   await picture.decode();
+  const canvas = document.getElementById('canvas');
+  const w = canvas.width, h = canvas.height;
+  if (picture.width !== w || picture.height !== h) return {size: [picture.width, picture.height]};
   const scratch = document.createElement('canvas');
-  scratch.width = 1024;
-  scratch.height = 768;
+  scratch.width = w;
+  scratch.height = h;
   const g = scratch.getContext('2d');
   g.drawImage(picture, 0, 0);
-  const a = g.getImageData(0, 0, 1024, 768).data;
-  const b = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 1024, 768).data;
+  const a = g.getImageData(0, 0, w, h).data;
+  const b = canvas.getContext('2d').getImageData(0, 0, w, h).data;
   let sum = 0, visible = 0;
   for (let i = 0; i < a.length; i += 4) {
     const d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]),
@@ -156,17 +176,21 @@ const kCompare = `(async (url) => {
 })`;
 
 async function main() {
+  // The window's size: the canvas and the game's frame are its pixels.
+  const kWindow = {width: 1280, height: 800};
   const nativeShot = path.join(work, 'native-main.png');
-  runNative(`wait 1\nscreenshot ${nativeShot}\n`);
+  runNative(`wait 1\nscreenshot ${nativeShot}\n`,
+            ['--frame', `${kWindow.width}x${kWindow.height}`]);
   const server = await serve(site, 0, {'/native-main.png': nativeShot});
   const base = `http://127.0.0.1:${server.address().port}/index.html?lang=en&manual`;
   const browser = await Chromium.launch();
   const report = {};
   try {
     const page = await browser.newPage();
-    // A window of another shape than the game's: the canvas is fitted and the taps mapped.
+    // A window of another shape than the game's: the game keeps its shape in the canvas and
+    // the taps are mapped.
     await page.send('Emulation.setDeviceMetricsOverride',
-                    {width: 1280, height: 800, deviceScaleFactor: 1, mobile: false});
+                    {...kWindow, deviceScaleFactor: 1, mobile: false});
     await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 1});
     const game = new Game(page, base);
 
@@ -179,6 +203,8 @@ async function main() {
                 async () => {
       const diff = await page.evaluate(`${kCompare}('/native-main.png')`);
       report.pictureDifference = diff;
+      assert(!diff.size, `the canvas is not the window's ${kWindow.width}x${kWindow.height} ` +
+                         `pixels, which the native picture is (${diff.size})`);
       assert(diff.visible < 0.005 && diff.mean < 1.5,
              `mean difference ${diff.mean.toFixed(2)}, ${(100 * diff.visible).toFixed(2)} % ` +
              'of the pixels visibly different');
@@ -192,6 +218,20 @@ async function main() {
       assert((await game.screens()) & 1, 'no notice on show');
       await game.qa('wait 2.5');
       assert(!((await game.screens()) & 1), 'the notice stays');
+    });
+    await check('the bars beside the game show its background, and a tap there does nothing',
+                async () => {
+      const bar = await page.evaluate(`(() => {
+        const c = document.getElementById('canvas');
+        const p = c.getContext('2d').getImageData(20, c.height >> 1, 1, 1).data;
+        return p[0] + p[1] + p[2];
+      })()`);
+      assert(bar > 150, `the bar is nearly black (${bar})`);
+      const r = await page.evaluate('document.getElementById("canvas").getBoundingClientRect().left');
+      await page.mouse('mousePressed', r + 20, kWindow.height / 2);
+      await game.qa('frames 1');
+      await page.mouse('mouseReleased', r + 20, kWindow.height / 2);
+      await game.qa('frames 1\nexpect scene Mainscreen');
     });
     await check('a mouse tap on the play button reaches the level screen', async () => {
       await game.mouseTap(512, 240);
@@ -264,6 +304,25 @@ async function main() {
       await page.press('Enter', 13);
       await page.waitFor('location.href === "about:blank"', 10000);
     });
+    await check('a screen of twice the pixels loads the denser pack and draws at its own size',
+                async () => {
+      const dense = await browser.newPage();
+      await dense.send('Emulation.setDeviceMetricsOverride',
+                       {width: 1024, height: 768, deviceScaleFactor: 2, mobile: false});
+      const big = new Game(dense, base);
+      await big.open(base);
+      const shown = await dense.evaluate(`(() => {
+        const c = document.getElementById('canvas');
+        return {w: c.width, h: c.height, pack: duskfell.pack};
+      })()`);
+      assert(shown.w === 2048 && shown.h === 1536 && shown.pack === 'pack-2x.js',
+             `canvas ${shown.w}x${shown.h}, ${shown.pack}`);
+      await big.qa('wait 1\nexpect scene Mainscreen');
+      await big.mouseTap(512, 240);
+      await big.qa('wait 0.5\nexpect scene LevelScreen');
+      assert(dense.errors.length === 0, dense.errors.join(' | '));
+      await dense.close();
+    });
     await check('the page raised no error', async () => {
       assert(page.errors.length === 0, page.errors.join(' | '));
     });
@@ -282,8 +341,8 @@ async function main() {
 function sizes() {
   const kib = (bytes) => Math.round(bytes / 1024);
   const out = {};
-  for (const name of ['duskfell.wasm', 'duskfell.js', 'pack.data', 'pack.js', 'index.html',
-                      'page.js']) {
+  for (const name of ['duskfell.wasm', 'duskfell.js', 'pack.data', 'pack.js', 'pack-2x.data',
+                      'pack-2x.js', 'index.html', 'page.js']) {
     const bytes = fs.readFileSync(path.join(site, name));
     out[name] = {kib: kib(bytes.length), gzip_kib: kib(zlib.gzipSync(bytes, {level: 9}).length)};
   }
