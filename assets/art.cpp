@@ -35,9 +35,9 @@ struct Layer {
 };
 
 // Words that place or recolour a layer; every other word is a template parameter.
-const std::set<std::string> kLayerWords = {"box",  "fit",  "scale", "dx",    "dy",  "rot",
-                                           "flip", "crop", "trim",  "alpha", "hue", "sat",
-                                           "tint", "map",  "light", "show",  "hide"};
+const std::set<std::string> kLayerWords = {"box",  "fit",  "scale", "dx",    "dy",   "rot",
+                                           "flip", "crop", "trim",  "alpha", "hue",  "sat",
+                                           "tint", "map",  "light", "show",  "hide", "only"};
 
 bool parseLayer(const std::string& line, Layer& out, std::string& error) {
     std::istringstream words(line);
@@ -370,7 +370,7 @@ bool checkWords(const Layer& l, const std::string& text, std::string& error) {
                              l.source + "'";
     TemplateWords words = templateWords(text);
     for (const auto& [key, value] : l.opts) {
-        if (key == "show" || key == "hide") {
+        if (key == "show" || key == "hide" || key == "only") {
             std::stringstream in(value);
             for (std::string id; std::getline(in, id, ',');) {
                 // "none" stands for no group, in lists whose members show different ones.
@@ -425,6 +425,13 @@ std::string parameterStyle(const Layer& l) {
         Rgb c{};
         if (key == "show" && !ids(value).empty()) {
             css += ids(value) + "{display:inline !important}";
+        } else if (key == "only" && !ids(value).empty()) {
+            // Everything is hidden but these groups, shown even where the template hides them,
+            // with everything in them: the template's own layout and transforms stay, so a
+            // part drawn alone lands exactly where it lies in the whole picture. (Visibility,
+            // unlike display, comes back in a group inside a hidden one.)
+            css += "svg>:not(defs):not(style){visibility:hidden !important}";
+            css += ids(value) + "{display:inline !important;visibility:visible !important}";
         } else if (key == "hide" && !ids(value).empty()) {
             css += ids(value) + "{display:none !important}";
         } else if (!kLayerWords.count(key) && value.size() > 1 && value[0] == '#' &&

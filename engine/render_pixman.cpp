@@ -782,6 +782,11 @@ void PixmanRenderer::visit(Node* node, const AffineTransform& parentWorld) {
         appliedClip_ = -1;
     }
     AffineTransform world = parentWorld * node->nodeToParentTransform();
+    const bool posed = !node->getPose().isRest();
+    if (posed) {
+        world = world * node->getPose().transform();
+        ++posedDepth_;
+    }
     bool clipped = false;
     // Lists show their items only inside their own rectangle.
     if (auto* list = dynamic_cast<ui::ListView*>(node); list && list->isClippingEnabled()) {
@@ -807,6 +812,7 @@ void PixmanRenderer::visit(Node* node, const AffineTransform& parentWorld) {
         clipStack_.pop_back();
         if (!recording_) useClip(clipStack_.empty() ? -1 : clipStack_.back());
     }
+    if (posed) --posedDepth_;
 }
 
 void PixmanRenderer::record(const Draw& d) {
@@ -837,7 +843,9 @@ void PixmanRenderer::record(const Draw& d) {
 
 void PixmanRenderer::drawTexture(const Texture& texture, const AffineTransform& world, Size size,
                                  const DrawStyle& style) {
-    record({&texture, world, size, style, {}, clipStack_.empty() ? -1 : clipStack_.back()});
+    Draw d{&texture, world, size, style, {}, clipStack_.empty() ? -1 : clipStack_.back()};
+    d.posed = posedDepth_ > 0;
+    record(d);
 }
 
 void PixmanRenderer::fillRect(const AffineTransform& world, Size size, Color4B color,
@@ -964,7 +972,7 @@ void PixmanRenderer::drawPicture(const Draw& d) {
     const Affine& local = place.local;
     const int ix = place.ix, iy = place.iy;
     CacheEntry* entry = nullptr;
-    if (!view) {
+    if (!view && !d.posed) {
         bool still = false;
         entry = &keptCopy(*ti, place.key, still);
         // Sprites get a copy once their transform holds still from one frame to the next (or
@@ -1027,7 +1035,8 @@ void PixmanRenderer::prepareCopies(Node* scene, double seconds) {
     for (size_t i = first; i < draws.size(); ++i) {
         const Draw& d = draws[i];
         PlacedPicture p;
-        if (!d.texture || !d.texture->isReady() || !placePicture(d, p) || p.plain || p.part)
+        if (!d.texture || d.posed || !d.texture->isReady() || !placePicture(d, p) || p.plain ||
+            p.part)
             continue;
         TextureImage* ti = textureImage(*d.texture);
         if (!ti) continue;

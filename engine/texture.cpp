@@ -30,6 +30,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <sstream>
 #include <thread>
 
 #include "engine/files.h"
@@ -629,11 +630,10 @@ bool TextureCache::has(const std::string& name) const {
 bool TextureCache::designSize(const std::string& name, int pw, int ph, int& w, int& h) {
     // The pack's expanded manifest holds every picture's design size; a denser picture it
     // does not know is taken as twice its points.
-    if (designPaths_ != Files::searchPaths()) {
-        designPaths_ = Files::searchPaths();
+    if (designGeneration_ != Files::generation()) {
+        designGeneration_ = Files::generation();
         designSizes_.clear();
-        for (auto folder = designPaths_.rbegin(); folder != designPaths_.rend(); ++folder) {
-            std::ifstream in(*folder + "/manifest.tsv");
+        auto readManifest = [this](std::istream& in) {
             std::string line;
             while (std::getline(in, line)) {
                 std::vector<std::string> f;
@@ -645,6 +645,16 @@ bool TextureCache::designSize(const std::string& name, int pw, int ph, int& w, i
                 int fw = std::atoi(f[2].c_str()), fh = std::atoi(f[3].c_str());
                 if (fw > 0 && fh > 0) designSizes_[f[0]] = {fw, fh};
             }
+        };
+        const std::vector<std::string>& folders = Files::searchPaths();
+        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+            std::ifstream in(*folder + "/manifest.tsv");
+            readManifest(in);
+        }
+        // A pack the host serves carries its manifest too.
+        if (std::string text; designSizes_.empty() && Files::readAll("manifest.tsv", text)) {
+            std::istringstream in(text);
+            readManifest(in);
         }
     }
     if (auto it = designSizes_.find(name); it != designSizes_.end()) {

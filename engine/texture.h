@@ -182,7 +182,7 @@ private:
     std::atomic<bool> decodeAhead_{false};
     double frameScale_ = 1;
     // Design sizes from the pack's manifest.tsv, read once for these search folders.
-    std::vector<std::string> designPaths_;
+    uint64_t designGeneration_ = 0;  // Files::generation() the sizes were read at
     std::unordered_map<std::string, std::pair<int, int>> designSizes_;
 };
 

@@ -10,6 +10,9 @@ constexpr DressUpAnchor kAnchors[] = {
 };
 static_assert(std::size(kAnchors) == 3);
 
+constexpr FaceLooks kLooks{"Face_Boy_Face_DressUp_Blink_Duskfell.png",
+                           "Face_Boy_Face_DressUp_Happy_Duskfell.png", nullptr, nullptr};
+
 constexpr DressUpTable kTable{
     .level = 17,
     .prefix = "Boy_Face_DressUp",
@@ -26,6 +29,7 @@ constexpr DressUpTable kTable{
     .lock = &PersistedKeys::Boy_Face_DressUp_Item_lock,
     .mainTool = &Boy_Face_DressUp_MainTool_clicked,
     .subTool = &Boy_Face_DressUp_SubTool_clicked,
+    .face = &kLooks,
 };
 static_assert(IsSoundTable(kTable));
 

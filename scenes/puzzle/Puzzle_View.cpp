@@ -214,4 +214,5 @@ void Puzzle_View::ComleteView(float) {
     unfoldSettingPanel();
     ShowCompletionView(
         this, [this](engine::Node* sender) { BlackBG_clicked(sender); }, info_.panelZ);
+    celebrateCharacter();
 }

@@ -176,6 +176,32 @@ TEST_F(ArtPipeline, ACropShowsOnlyItsPartOfTheSource) {
     EXPECT_EQ(c.opaqueIn(26, 0, 40, 20), 0) << "nothing of the blue half right of it";
 }
 
+TEST_F(ArtPipeline, OnlyDrawsItsGroupsWhereTheyLieInTheWhole) {
+    // A face: skin everywhere, and inside a moved group a hidden closed eye beside the open
+    // one; the eye's patch is a shape used from the defs.
+    write("templates/face.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+          "viewBox='0 0 20 10'><defs><rect id='patch' width='4' height='4'/></defs>"
+          "<rect width='20' height='10' fill='#ffcc99'/>"
+          "<g id='parts' transform='translate(10 0)'>"
+          "<rect id='open' x='2' y='2' width='4' height='4' fill='#0000ff'/>"
+          "<g id='closed' display='none'><use xlink:href='#patch' x='2' y='2' fill='#ff0000'/></g>"
+          "</g></svg>");
+    ASSERT_EQ(generate("Face.png | picture | 20 | 10 | test\n  > tpl:face\n"
+                       "Closed.png | picture | 20 | 10 | test\n  > tpl:face only=closed\n"),
+              0)
+        << output_;
+    Pixels face = load("Face.png"), closed = load("Closed.png");
+    EXPECT_EQ(face.at(13, 4), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(closed.at(13, 4), (std::array<int, 4>{255, 0, 0, 255}))
+        << "the hidden group, at its place over the open eye";
+    EXPECT_EQ(closed.opaqueIn(0, 0, 20, 10), 16) << "and nothing else";
+
+    EXPECT_NE(generate("A.png | picture | 20 | 10 | test\n  > tpl:face only=shut\n"), 0);
+    EXPECT_NE(output_.find("template 'face' has no group with the id 'shut'"), std::string::npos)
+        << output_;
+}
+
 TEST_F(ArtPipeline, FieldsListsAndConditionsChooseEachFilesLayers) {
     ASSERT_EQ(generate("@list colours #ff0000 #0000ff\n"
                        "C_%d.png | picture | 10 | 10 | test | ranges=1-3\n"
