@@ -186,7 +186,9 @@ void ActivityScene::cheerFaces() {
 
 void ActivityScene::celebrateCharacter() {
     if (!faces_.empty()) {
-        for (Face* face : faces_) face->beHappiest();
+        // Beaming at once, and hopping as the star that popped up over the finished look
+        // leaves for its corner.
+        for (Face* face : faces_) face->beHappiest(kStarGoneSeconds);
         return;
     }
     if (!Face::enabled() || !happiestStickers_.empty()) return;

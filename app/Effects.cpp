@@ -223,7 +223,8 @@ constexpr engine::Vec2 kStarPops{512, 420};   // over the finished look
 constexpr engine::Vec2 kStarRests{900, 670};  // then kept in the top-right corner
 constexpr float kStarRestScale = 0.5f, kRaysRestScale = 0.6f;
 constexpr int kRaysOpacity = 170, kRaysRestOpacity = 140;
-constexpr float kPop = 0.45f, kHold = 1.1f, kFly = 0.7f, kRaysFade = 0.3f;
+constexpr float kPop = kStarPopSeconds, kHold = kStarHoldSeconds, kFly = kStarFlySeconds;
+constexpr float kRaysFade = 0.3f;
 constexpr engine::Vec2 kConfettiFrom{512, 790};
 constexpr engine::Color3B kConfettiColours[] = {
     {255, 120, 185}, {255, 205, 60}, {90, 190, 255}, {110, 220, 150}};

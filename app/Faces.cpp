@@ -13,7 +13,7 @@ namespace {
 
 constexpr float kBreathSeconds = 3.4f;                // one slow breath
 constexpr engine::Vec2 kBreathDepth{0.004f, 0.012f};  // wider by 0.4 %, taller by 1.2 %
-constexpr float kJoySeconds = 2.5f;                   // eyes shut in joy on reaching the end
+constexpr float kJoySeconds = 1.2f;                   // eyes shut in joy from the first hop on
 constexpr float kHopSeconds = 0.5f, kHopHeight = 14;  // a small hop, in the body's points
 constexpr float kHopJoy = 0.8f;                       // eyes shut in joy at each later hop
 constexpr float kHopEveryMin = 3.5f, kHopEveryMax = 5.5f;
@@ -21,13 +21,15 @@ constexpr float kHopEveryMin = 3.5f, kHopEveryMax = 5.5f;
 bool gEnabled = true;
 engine::RandomStream gTiming{1};
 
-engine::Sprite* AddLook(engine::Node* face, const char* name) {
+engine::Sprite* AddLook(engine::Node* face, const engine::Sprite* picture, const FaceLooks& looks,
+                        const char* name) {
     if (!name) return nullptr;
     engine::Sprite* look = engine::Sprite::create(name);
     if (!look) return nullptr;
-    // Laid exactly over the picture: same size, its lower-left corner on the picture's.
-    look->setAnchorPoint({0, 0});
-    look->setPosition(0, 0);
+    // Laid exactly where it was cut from the picture: the part's corner, counted from the
+    // picture's top, is that far under the picture's top edge in its y-up space.
+    look->setAnchorPoint({0, 1});
+    look->setPosition(looks.corner.x, picture->getContentSize().height - looks.corner.y);
     look->setVisible(false);
     face->addChild(look);
     return look;
@@ -62,10 +64,10 @@ Face* Face::attach(engine::Sprite* picture, const FaceLooks& looks) {
 
 bool Face::build(engine::Sprite* picture, const FaceLooks& looks) {
     // Children in the order they lie: a blink under whatever look is over the eyes.
-    blink_ = AddLook(this, looks.blink);
-    ew_ = AddLook(this, looks.ew);
-    laugh_ = AddLook(this, looks.laugh);
-    happy_ = AddLook(this, looks.happy);
+    blink_ = AddLook(this, picture, looks, looks.blink);
+    ew_ = AddLook(this, picture, looks, looks.ew);
+    laugh_ = AddLook(this, picture, looks, looks.laugh);
+    happy_ = AddLook(this, picture, looks, looks.happy);
     if (!blink_ && !ew_ && !laugh_ && !happy_) return false;
     // The face covers its picture; its own place is the picture's lower-left corner.
     setContentSize(picture->getContentSize());
@@ -90,7 +92,7 @@ void Face::setUneasyWhile(std::function<bool()> uneasy) {
     uneasy_ = std::move(uneasy);
 }
 
-void Face::beHappiest(engine::Node* body, engine::Vec2 feet) {
+void Face::beHappiest(float hopAfter, engine::Node* body, engine::Vec2 feet) {
     if (!body) {
         body = getParent();
         if (body) feet = {body->getContentSize().width / 2, 0};
@@ -99,9 +101,10 @@ void Face::beHappiest(engine::Node* body, engine::Vec2 feet) {
     hopping_ = body;
     hopFeet_ = feet;
     happiest_ = true;
-    joyEnd_ = now_ + kJoySeconds;
-    hopStart_ = now_;
-    nextHop_ = now_ + gTiming.between(kHopEveryMin, kHopEveryMax);
+    hopAfter = std::max(0.0f, hopAfter);
+    joyEnd_ = now_ + hopAfter + kJoySeconds;
+    hopStart_ = now_ + hopAfter;
+    nextHop_ = hopStart_ + gTiming.between(kHopEveryMin, kHopEveryMax);
     show();
     pose();
 }

@@ -18,13 +18,16 @@
 #include "engine/node.h"
 #include "engine/sprite.h"
 
-// The pictures of a face's looks, each the size of the face's picture; null for a look the
-// face does without.
+// The pictures of a face's looks, each a part of the face's picture (the same part for all:
+// the brows, eyes, cheeks and mouth); null for a look the face does without.
 struct FaceLooks {
     const char* blink;  // eyes closed
     const char* happy;  // eyes shut in joy, a laugh, rosy cheeks: a celebration
     const char* laugh;  // a laugh with open eyes: delighted, at the end
     const char* ew;     // worried brows and a wobbly mouth: dirt on the face
+    // The part's top-left corner on the face's picture, in its points from the picture's
+    // top-left corner: the manifest's part= of each look.
+    engine::Vec2 corner;
 };
 
 class Face : public engine::Node {
@@ -47,9 +50,10 @@ public:
     void cheer();
     // Uneasy (the "ew" look) whenever this says so, unless cheering or at its happiest.
     void setUneasyWhile(std::function<bool()> uneasy);
-    // From now on at its happiest: the happy look with a small hop of `body` (the face's own
-    // picture when null) about `feet`, then delighted, hopping again now and then.
-    void beHappiest(engine::Node* body = nullptr, engine::Vec2 feet = {});
+    // From now on at its happiest: the happy look, a small hop of `body` (the face's own
+    // picture when null) about `feet` after `hopAfter` seconds, then delighted, hopping again
+    // now and then.
+    void beHappiest(float hopAfter = 0, engine::Node* body = nullptr, engine::Vec2 feet = {});
 
     // What shows now (tests, and the scenes that capture the face into a picture).
     bool blinking() const;

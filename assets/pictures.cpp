@@ -384,6 +384,14 @@ std::vector<Entry> denseEntries(const std::vector<Entry>& entries) {
             k *= std::atof(it->second.c_str());
         e.width = static_cast<int>(std::lround(e.width * k));
         e.height = static_cast<int>(std::lround(e.height * k));
+        if (auto it = e.extras.find("part"); it != e.extras.end()) {
+            double x = 0, y = 0, w = 0, h = 0;
+            if (std::sscanf(it->second.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h) == 4) {
+                char text[96];
+                std::snprintf(text, sizeof text, "%g,%g,%g,%g", x * k, y * k, w * k, h * k);
+                it->second = text;
+            }
+        }
         for (const char* key : kPointExtras) {
             auto it = e.extras.find(key);
             float x = 0, y = 0;

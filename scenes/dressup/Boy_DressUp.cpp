@@ -13,7 +13,10 @@ constexpr DressUpAnchor kAnchors[] = {
 static_assert(std::size(kAnchors) == 5);
 
 constexpr FaceLooks kLooks{"Face_Boy_DressUp_Blink_Duskfell.png",
-                           "Face_Boy_DressUp_Happy_Duskfell.png", nullptr, nullptr};
+                           "Face_Boy_DressUp_Happy_Duskfell.png",
+                           nullptr,
+                           nullptr,
+                           {109, 66}};
 
 constexpr DressUpTable kTable{
     .level = 18,

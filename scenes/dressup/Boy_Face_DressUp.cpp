@@ -11,7 +11,10 @@ constexpr DressUpAnchor kAnchors[] = {
 static_assert(std::size(kAnchors) == 3);
 
 constexpr FaceLooks kLooks{"Face_Boy_Face_DressUp_Blink_Duskfell.png",
-                           "Face_Boy_Face_DressUp_Happy_Duskfell.png", nullptr, nullptr};
+                           "Face_Boy_Face_DressUp_Happy_Duskfell.png",
+                           nullptr,
+                           nullptr,
+                           {108, 222}};
 
 constexpr DressUpTable kTable{
     .level = 17,

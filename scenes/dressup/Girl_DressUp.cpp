@@ -14,7 +14,10 @@ constexpr DressUpAnchor kAnchors[] = {
 static_assert(std::size(kAnchors) == 6);
 
 constexpr FaceLooks kLooks{"Face_Girl_DressUp_Blink_Duskfell.png",
-                           "Face_Girl_DressUp_Happy_Duskfell.png", nullptr, nullptr};
+                           "Face_Girl_DressUp_Happy_Duskfell.png",
+                           nullptr,
+                           nullptr,
+                           {115, 111}};
 
 constexpr DressUpTable kTable{
     .level = 13,

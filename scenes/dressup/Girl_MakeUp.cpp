@@ -16,7 +16,10 @@ constexpr DressUpAnchor kAnchors[] = {
 static_assert(std::size(kAnchors) == 8);
 
 constexpr FaceLooks kLooks{"Face_Girl_MakeUp_Blink_Duskfell.png",
-                           "Face_Girl_MakeUp_Happy_Duskfell.png", nullptr, nullptr};
+                           "Face_Girl_MakeUp_Happy_Duskfell.png",
+                           nullptr,
+                           nullptr,
+                           {153, 214}};
 
 constexpr DressUpTable kTable{
     .level = 9,

@@ -31,9 +31,10 @@ constexpr DeviceTitle kDeviceTitles[] = {
 static_assert(std::size(kDeviceTitles) == 11);
 constexpr int kAnyOtherLanguage = 3;
 
-constexpr FaceLooks kGirlLooks{"Face_MainScreen_Girl_Blink_Duskfell.png", nullptr, nullptr,
-                               nullptr};
-constexpr FaceLooks kBoyLooks{"Face_MainScreen_Boy_Blink_Duskfell.png", nullptr, nullptr, nullptr};
+constexpr FaceLooks kGirlLooks{
+    "Face_MainScreen_Girl_Blink_Duskfell.png", nullptr, nullptr, nullptr, {102, 82}};
+constexpr FaceLooks kBoyLooks{
+    "Face_MainScreen_Boy_Blink_Duskfell.png", nullptr, nullptr, nullptr, {70, 59}};
 
 // The two stand on the grass, blinking and breathing about their feet (the middle of their
 // pictures' lower edge).

@@ -68,9 +68,11 @@ constexpr Vec2 kCheckpoints[] = {
 // clang-format on
 static_assert(std::size(kCheckpoints) == 40);
 
-constexpr FaceLooks kLooks{
-    "Face_Boy_FaceSpa_Blink_Duskfell.png", "Face_Boy_FaceSpa_Happy_Duskfell.png",
-    "Face_Boy_FaceSpa_Laugh_Duskfell.png", "Face_Boy_FaceSpa_Ew_Duskfell.png"};
+constexpr FaceLooks kLooks{"Face_Boy_FaceSpa_Blink_Duskfell.png",
+                           "Face_Boy_FaceSpa_Happy_Duskfell.png",
+                           "Face_Boy_FaceSpa_Laugh_Duskfell.png",
+                           "Face_Boy_FaceSpa_Ew_Duskfell.png",
+                           {111, 288}};
 constexpr const char* kBackgroundFrames = "Boy_FaceSpa_view_bg_%d_Duskfell.jpg";
 constexpr float kBackgroundFrameTime = 1;
 constexpr float kFaceScale = 0.9f;

@@ -162,9 +162,11 @@ constexpr Vec2 kPopupPictureAt{512, 384}, kPopupNoseDustAt{512, 432}, kPopupHitA
     kPopupToolAt{802, 227}, kDustbinAt{258, 200};
 constexpr Vec2 kCarryOffset{10, -20};
 
-constexpr FaceLooks kLooks{
-    "Face_Girl_Face_Spa_Blink_Duskfell.png", "Face_Girl_Face_Spa_Happy_Duskfell.png",
-    "Face_Girl_Face_Spa_Laugh_Duskfell.png", "Face_Girl_Face_Spa_Ew_Duskfell.png"};
+constexpr FaceLooks kLooks{"Face_Girl_Face_Spa_Blink_Duskfell.png",
+                           "Face_Girl_Face_Spa_Happy_Duskfell.png",
+                           "Face_Girl_Face_Spa_Laugh_Duskfell.png",
+                           "Face_Girl_Face_Spa_Ew_Duskfell.png",
+                           {121, 159}};
 constexpr const char* kPimplePicture = "Girl_Face_Spa_Char_Pimple_Duskfell.png";
 constexpr const char* kNoseToolMoving = "Girl_Face_Spa_Nose_Tool_Moving_Duskfell.png";
 constexpr const char* kNoseToolClosed = "Girl_Face_Spa_panel_Tool_5_Close_Duskfell.png";

@@ -202,6 +202,33 @@ TEST_F(ArtPipeline, OnlyDrawsItsGroupsWhereTheyLieInTheWhole) {
         << output_;
 }
 
+TEST_F(ArtPipeline, APartIsCutFromItsWholeAndARefSeesTheWhole) {
+    // Green on the left, blue on the right of a 20 x 10 whole; the part is its right half's
+    // lower half, and a ref: to the part draws the whole again.
+    write("templates/halves.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 20 10'>"
+          "<rect width='10' height='10' fill='#00ff00'/>"
+          "<rect x='10' width='10' height='10' fill='#0000ff'/></svg>");
+    ASSERT_EQ(generate("P.png | picture | 10 | 5 | test | part=10,5,20,10\n"
+                       "  > tpl:halves\n"
+                       "R.png | picture | 20 | 10 | test\n"
+                       "  > ref:P.png\n"),
+              0)
+        << output_;
+    Pixels p = load("P.png"), r = load("R.png");
+    ASSERT_EQ(p.w, 10);
+    ASSERT_EQ(p.h, 5);
+    EXPECT_EQ(p.at(0, 0), (std::array<int, 4>{0, 0, 255, 255})) << "only the blue half";
+    EXPECT_EQ(p.opaqueIn(0, 0, 10, 5), 50);
+    EXPECT_EQ(r.at(15, 7), (std::array<int, 4>{0, 0, 255, 255})) << "the part where it lies";
+    EXPECT_EQ(r.opaqueIn(0, 0, 20, 5), 0) << "nothing of the whole but the part";
+    EXPECT_EQ(r.opaqueIn(0, 0, 10, 10), 0);
+
+    EXPECT_NE(generate("P.png | picture | 10 | 5 | test | part=15,5,20,10\n  > tpl:halves\n"), 0);
+    EXPECT_NE(output_.find("does not hold the picture's 10 x 5 pixels"), std::string::npos)
+        << output_;
+}
+
 TEST_F(ArtPipeline, FieldsListsAndConditionsChooseEachFilesLayers) {
     ASSERT_EQ(generate("@list colours #ff0000 #0000ff\n"
                        "C_%d.png | picture | 10 | 10 | test | ranges=1-3\n"
