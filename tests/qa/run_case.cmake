@@ -1,6 +1,6 @@
 # Runs duskfell for one test and checks its exit code and output; `cmake -P` with:
 #   EXE      the duskfell executable
-#   EMULATOR (a cross build) what runs it (qemu-aarch64)
+#   DUSKFELL_EMULATOR (environment; a cross build) what runs it (qemu-aarch64)
 #   WORK     a scratch folder, emptied first (the store lives there)
 #   MODE     script | restart | flags | bad-lines | expect-failures | dumps | frames | gate-seeds | twice
 #            | still
@@ -17,8 +17,9 @@
 #   STDOUT, STDERR   (flags) text each must contain; NO_STDERR_TEXT text stderr must not contain
 cmake_minimum_required(VERSION 3.25)
 
-if(DEFINED EMULATOR AND NOT EMULATOR STREQUAL "")
-  set(EXE ${EMULATOR} ${EXE})
+if(NOT "$ENV{DUSKFELL_EMULATOR}" STREQUAL "")
+  separate_arguments(emulator UNIX_COMMAND "$ENV{DUSKFELL_EMULATOR}")
+  set(EXE ${emulator} ${EXE})
 endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
