@@ -4,7 +4,7 @@
 // Each photo's thumbnail (half its size, for the grid) has the photo's name in the hidden
 // folder ".thumbnails" beside them, written the same way; it goes when its photo goes.
 //
-// Sections: names · files · thumbnails · the album.
+// Sections: names · files · thumbnails · the album
 #include "app/Album.h"
 
 #include <fcntl.h>

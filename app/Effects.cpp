@@ -118,7 +118,7 @@ public:
                 n->getLocalZOrder() > coverChild->getLocalZOrder() &&
                 n->getLocalZOrder() <= holder->getLocalZOrder())
                 silhouette_.nodes.push_back(n);
-        if (!update(silhouette_, layer)) return;
+        if (!refresh(silhouette_, layer)) return;
         const Silhouette& s = silhouette_;
         // The box fills the lower-left part of its render texture (pixels rows top first).
         engine::DrawStyle style;
@@ -141,7 +141,7 @@ private:
 
     // Brings the silhouette up to date, drawing it again only when one of its nodes or the
     // cover moves or changes; false when nothing of them is on the screen.
-    bool update(Silhouette& s, engine::Node* layer) const {
+    bool refresh(Silhouette& s, engine::Node* layer) const {
         std::vector<float> now;
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (engine::Node* n : s.nodes)

@@ -2,8 +2,7 @@
 // icon of the emoji package, one of our SVG templates or another picture of the pack, placed
 // in the picture's box and rendered by librsvg with cairo at the picture's pixel size.
 //
-// [SECTION] layer words    [SECTION] colours    [SECTION] SVG text    [SECTION] drawing
-// [SECTION] colour check
+// Sections: layer words · colours · SVG text · drawing · colour check
 #include "assets/art.h"
 
 #include <cairo.h>

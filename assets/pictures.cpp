@@ -1,6 +1,8 @@
 // Pictures of the pack: every picture is drawn from its art lines (assets/art.cpp); a puzzle
 // piece is cut from its full picture around its slot. Then encoded: PNG with straight alpha,
 // or JPEG for ".jpg" names. The debugging variant writes each picture's short name on it.
+//
+// Sections: labels · puzzle pieces · jigsaw shapes · encoding · densities · writing a picture
 #include <zlib.h>
 
 #include <cstdlib>
@@ -39,6 +41,8 @@ static unsigned char* zlibCompress(unsigned char* data, int length, int* outLeng
 
 namespace assetgen {
 namespace {
+
+// [SECTION] labels
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -107,6 +111,8 @@ void label(Canvas& c, const std::string& text, float cx, float cy, float maxW, f
     int maxSize = std::clamp(static_cast<int>(m / 7), 8, 22);
     drawLabel(c, text, cx, cy, maxW, maxH, maxSize, 7, color, halo);
 }
+
+// [SECTION] puzzle pieces
 
 // Pieces of one puzzle share their full picture: drawn once, kept for the run.
 const Canvas* puzzlePicture(const Entry& full, const std::vector<Entry>& all, std::string& error) {
@@ -352,6 +358,8 @@ bool drawPiece(Canvas& c, const Entry& e, const std::vector<Entry>& all, std::st
     return true;
 }
 
+// [SECTION] encoding
+
 bool isJpeg(const std::string& name) {
     std::string l = lower(name);
     return l.size() > 4 && l.substr(l.size() - 4) == ".jpg";
@@ -368,6 +376,8 @@ bool gLabels = false;
 const char* const kPointExtras[] = {"at", "slot"};
 
 }  // namespace
+
+// [SECTION] densities
 
 double densityOf(const Entry& e) {
     auto it = e.extras.find(kDensityExtra);
@@ -406,6 +416,8 @@ std::vector<Entry> denseEntries(const std::vector<Entry>& entries) {
     }
     return dense;
 }
+
+// [SECTION] writing a picture
 
 void setLabels(bool on) {
     gLabels = on;

@@ -2,6 +2,8 @@
 // renderer at the window's own pixel size (its drawable size, high-DPI included) into a
 // streaming texture shown one to one. The game keeps its 4:3 shape with the scene's background
 // carried into the bars, or fills the window with --stretch; touches in the bars are ignored.
+//
+// Sections: SDL's pieces · the window · running
 #include "desktop/window.h"
 
 #include <SDL.h>
@@ -31,6 +33,8 @@ using Phase = engine::EventDispatcher::Phase;
 constexpr int kMaxStepsPerPresent = 4;
 constexpr int kWidth = engine::PixmanRenderer::kFrameWidth;
 constexpr int kHeight = engine::PixmanRenderer::kFrameHeight;
+
+// [SECTION] SDL's pieces
 
 struct SdlDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -76,6 +80,8 @@ std::optional<DesktopScreens::Key> screenKey(SDL_Keycode key) {
             return std::nullopt;
     }
 }
+
+// [SECTION] the window
 
 class Window {
 public:
@@ -317,6 +323,8 @@ private:
 };
 
 }  // namespace
+
+// [SECTION] running
 
 int RunWindow(const Options& options, const std::string& exePath) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {

@@ -86,14 +86,6 @@ float easeOut(double t) {
     return 1 - (1 - u) * (1 - u);
 }
 
-engine::Sprite* symbolSprite(engine::Node* parent, HostSymbol symbol, int size, Vec2 at) {
-    engine::Sprite* sprite = engine::makeRef<engine::Sprite>();
-    sprite->setTexture(DrawHostSymbol(symbol, size));
-    sprite->setPosition(at);
-    parent->addChild(sprite);
-    return sprite;
-}
-
 engine::LayerColor* colourLayer(engine::Node* parent, engine::Color4B colour, engine::Size size) {
     engine::LayerColor* layer = engine::makeRef<engine::LayerColor>(colour);
     layer->initWithColor(colour, size);
@@ -120,13 +112,13 @@ engine::Node* group(engine::Node* parent) {
 // of its fill as `progress` shows, the fill's own rounded end carried along to the tip.
 class VideoBar : public engine::Node {
 public:
-    explicit VideoBar(float width)
-        : track_(DrawHostSymbol(HostSymbol::VideoTrack, int(width))),
-          fill_(DrawHostSymbol(HostSymbol::VideoFill, int(width))) {
-        setContentSize({float(track_->width()), float(track_->height())});
-    }
+    explicit VideoBar(float width) : width_(int(width)) {}
     void setProgress(float progress) { progress_ = std::clamp(progress, 0.0f, 1.0f); }
     void draw(engine::Renderer& r, const engine::AffineTransform& world) override {
+        if (!track_) {  // drawn when first shown, as the screens' symbols are
+            track_ = DrawHostSymbol(HostSymbol::VideoTrack, width_);
+            fill_ = DrawHostSymbol(HostSymbol::VideoFill, width_);
+        }
         float w = float(fill_->width()), h = float(fill_->height());
         r.drawTexture(*track_, world, {w, h}, {});
         if (progress_ <= 0) return;
@@ -146,11 +138,26 @@ public:
     }
 
 private:
+    int width_;
     std::shared_ptr<engine::Texture> track_, fill_;
     float progress_ = 0;
 };
 
 }  // namespace
+
+engine::Sprite* DesktopScreens::symbolSprite(engine::Node* parent, HostSymbol symbol, int size,
+                                             Vec2 at, std::vector<Undrawn>& later) {
+    engine::Sprite* sprite = engine::makeRef<engine::Sprite>();
+    sprite->setPosition(at);
+    parent->addChild(sprite);
+    later.push_back({sprite, symbol, size});
+    return sprite;
+}
+
+void DesktopScreens::drawSymbols(std::vector<Undrawn>& later) {
+    for (const Undrawn& u : later) u.sprite->setTexture(DrawHostSymbol(u.symbol, u.size));
+    later.clear();
+}
 
 DesktopScreens::DesktopScreens() {
     engine::Node* root = engine::makeRef<engine::Node>();
@@ -159,10 +166,11 @@ DesktopScreens::DesktopScreens() {
 
     video_ = group(root);
     windowCover(video_, kVideoGround);
-    engine::Sprite* glow =
-        symbolSprite(video_, HostSymbol::VideoGlow, kGlowPixels, {kWidth / 2, kHeight / 2});
+    engine::Sprite* glow = symbolSprite(video_, HostSymbol::VideoGlow, kGlowPixels,
+                                        {kWidth / 2, kHeight / 2}, videoSymbols_);
     glow->setScale(kGlowWidth / float(kGlowPixels));
-    videoSymbol_ = symbolSprite(video_, HostSymbol::Video, kVideoSymbolSize, kVideoSymbolAt);
+    videoSymbol_ =
+        symbolSprite(video_, HostSymbol::Video, kVideoSymbolSize, kVideoSymbolAt, videoSymbols_);
     auto* bar = engine::makeRef<VideoBar>(kBarW);
     bar->setAnchorPoint({0, 0});
     bar->setPosition(kBarX, kBarY);
@@ -177,12 +185,12 @@ DesktopScreens::DesktopScreens() {
 
     dialog_ = group(root);
     windowCover(dialog_, {20, 10, 40, 150});
-    panel_ = symbolSprite(dialog_, HostSymbol::ExitPanel, kPanelSize, kPanelAt);
-    ring_ = symbolSprite(dialog_, HostSymbol::FocusRing, kRingSize, {});
-    buttons_[int(ExitButton::Stay)] =
-        symbolSprite(dialog_, HostSymbol::Cross, kButtonSize, buttonCentre(ExitButton::Stay));
-    buttons_[int(ExitButton::Quit)] =
-        symbolSprite(dialog_, HostSymbol::Tick, kButtonSize, buttonCentre(ExitButton::Quit));
+    panel_ = symbolSprite(dialog_, HostSymbol::ExitPanel, kPanelSize, kPanelAt, dialogSymbols_);
+    ring_ = symbolSprite(dialog_, HostSymbol::FocusRing, kRingSize, {}, dialogSymbols_);
+    buttons_[int(ExitButton::Stay)] = symbolSprite(dialog_, HostSymbol::Cross, kButtonSize,
+                                                   buttonCentre(ExitButton::Stay), dialogSymbols_);
+    buttons_[int(ExitButton::Quit)] = symbolSprite(dialog_, HostSymbol::Tick, kButtonSize,
+                                                   buttonCentre(ExitButton::Quit), dialogSymbols_);
     layOut();
 }
 
@@ -334,6 +342,7 @@ void DesktopScreens::layOut() {
 
     video_->setVisible(videoShowing());
     if (videoShowing()) {
+        drawSymbols(videoSymbols_);
         static_cast<VideoBar*>(videoBar_)->setProgress(videoProgress());
         double t = now_ - videoStart_.value_or(now_);
         float bob = kVideoBob * float(std::sin(t * 2 * M_PI / kVideoBobSeconds));
@@ -341,6 +350,7 @@ void DesktopScreens::layOut() {
     }
 
     dialog_->setVisible(dialogShowing_);
+    if (dialogShowing_) drawSymbols(dialogSymbols_);
     if (dialogShowing_) {
         float pop = 0.85f + 0.15f * easeOut((now_ - dialogStart_) / kPopSeconds);
         panel_->setScale(pop);

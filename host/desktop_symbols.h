@@ -8,21 +8,22 @@
 #include "engine/texture.h"
 
 enum class HostSymbol {
-    StoreRating,  // the store's rating page: a shopping bag with a star
-    StoreGames,   // the store's list of our games: a bag with four tiles
-    StoreGame,    // one game's store page: a bag with a play triangle
-    ShareSheet,   // the system's share sheet: three joined dots on a sheet
-    Advert,       // an advert: a megaphone
-    Video,        // a video: a glossy television with a play button on its screen
-    VideoGlow,    // the video's backdrop: a soft violet glow that fades out to its edges
-    VideoTrack,   // the video's progress bar: a white-rimmed capsule with a dark groove
-    VideoFill,    // its fill: a glossy pink capsule in the groove, plain along its length so
-                  // that a part of it and its rounded end join without a seam
-    ExitPanel,    // the exit dialog's panel: a door with an arrow leading out
-    Tick,         // yes: a white tick on a green disc
-    Cross,        // no: a white cross on a red disc
-    FocusRing,    // the keyboard's choice: a bright ring around a button
-    AppIcon,      // the game on the desktop: a crown and sparkles on a dusk sky
+    StoreRating,       // the store's rating page: a shopping bag with a star
+    StoreGames,        // the store's list of our games: a bag with four tiles
+    StoreGame,         // one game's store page: a bag with a play triangle
+    ShareSheet,        // the system's share sheet: three joined dots on a sheet
+    Advert,            // an advert: a megaphone
+    Video,             // a video: a glossy television with a play button on its screen
+    VideoGlow,         // the video's backdrop: a soft violet glow that fades out to its edges
+    VideoTrack,        // the video's progress bar: a white-rimmed capsule with a dark groove
+    VideoFill,         // its fill: a glossy pink capsule in the groove, plain along its length
+                       // so that a part of it and its rounded end join without a seam
+    ExitPanel,         // the exit dialog's panel: a door with an arrow leading out
+    Tick,              // yes: a white tick on a green disc
+    Cross,             // no: a white cross on a red disc
+    FocusRing,         // the keyboard's choice: a bright ring around a button
+    AppIcon,           // the game on the desktop: a crown and sparkles on a dusk sky
+    AppIconFullBleed,  // the same on a sky to the edges, for systems that cut their own shape
 };
 
 // A picture `size` pixels wide, premultiplied, made anew on every call: square, but for

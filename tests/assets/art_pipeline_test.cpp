@@ -1,6 +1,9 @@
 // The art pipeline end to end: the real generator run on small manifests of our own, with a
 // template folder and an override folder made for each case. What a picture shows, how its
 // alpha is stored, what a rebuild redraws, and the messages of a broken picture.
+//
+// Sections: fixture · layers and colours · crops, groups and lists · rebuilds, overrides and
+// densities · broken pictures
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// [SECTION] fixture
 
 struct Pixels {
     int w = 0, h = 0;
@@ -102,6 +107,8 @@ protected:
     std::string output_;
 };
 
+// [SECTION] layers and colours
+
 TEST_F(ArtPipeline, LayersAreDrawnAtTheirSizeWithStraightAlpha) {
     ASSERT_EQ(generate("A.png | picture | 40 | 20 | test\n"
                        "  > tpl:half fit=stretch\n"
@@ -159,6 +166,8 @@ TEST_F(ArtPipeline, EveryColourParameterMustChangeItsPicture) {
     // And the game's own pack: every colour of every series is seen.
     EXPECT_EQ(checkColours(DUSKFELL_ASSET_MANIFEST, DUSKFELL_ASSET_TEMPLATES), 0) << output_;
 }
+
+// [SECTION] crops, groups and lists
 
 TEST_F(ArtPipeline, ACropShowsOnlyItsPartOfTheSource) {
     // Green on the left, blue on the right; the crop takes the green half only.
@@ -268,6 +277,8 @@ TEST_F(ArtPipeline, ThumbnailsFromTheWornPictureAndFlipsMirror) {
     EXPECT_GT(load("Turned.png").opaqueIn(0, 0, 20, 20), 40);
 }
 
+// [SECTION] rebuilds, overrides and densities
+
 TEST_F(ArtPipeline, RebuildsRedrawOnlyWhatChangedAndOverridesWin) {
     const std::string manifest =
         "A.png | picture | 8 | 8 | test\n  > tpl:half\n"
@@ -334,6 +345,8 @@ TEST_F(ArtPipeline, EveryPictureIsDrawnAgainAtTwiceItsPixels) {
     std::string tsv = bytes("manifest.tsv");
     EXPECT_NE(tsv.find("Big.png\tpicture\t10\t10"), std::string::npos) << tsv;
 }
+
+// [SECTION] broken pictures
 
 TEST_F(ArtPipeline, BrokenPicturesStopTheBuildNamingWhatIsWrong) {
     struct Case {

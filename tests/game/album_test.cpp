@@ -2,6 +2,9 @@
 // cleared and nothing else, whatever else lies in the folder passed by without being read
 // (the album table), a folder that cannot be written; and the camera button's answer to a
 // photo kept or not kept.
+//
+// Sections: fixture · keeping photos · the album folder table · many photos and unwritable folders
+// · thumbnails · the camera and the grid
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,6 +32,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// [SECTION] fixture
 
 constexpr std::time_t kDay = 1767225600;  // 2026-01-01 00:00 UTC
 
@@ -105,6 +110,8 @@ protected:
     std::vector<std::string> lines_;
 };
 
+// [SECTION] keeping photos
+
 TEST_F(AlbumTest, KeepsTheNewestSixtyAsPngFilesOldestFirst) {
     album_.setFolder(photos_.string());
     std::vector<std::string> taken;
@@ -151,6 +158,9 @@ TEST_F(AlbumTest, APhotoNeverReplacesAnother) {
 // lists it as a photo, or passes it by (never opening what is not a regular file, never
 // reading past a header) and names it once in a warning.
 enum class Fate { Removed, Kept, Listed, PassedBy };
+
+// [SECTION] the album folder table
+
 struct Entry {
     std::string name;
     std::function<void(const fs::path&)> make;
@@ -240,6 +250,8 @@ TEST_F(AlbumTest, AlbumFolderTable) {
         }
 }
 
+// [SECTION] many photos and unwritable folders
+
 // A folder holding more photos than the album keeps (put back from a copy, say): the album
 // shows the newest it keeps and never opens the rest, nor deletes any of them at open.
 TEST_F(AlbumTest, MorePhotosThanItKeepsShowsTheNewestWithoutReadingTheOthers) {
@@ -275,6 +287,8 @@ TEST_F(AlbumTest, AFolderThatCannotBeWrittenKeepsNothingAndSaysSo) {
     EXPECT_NE(lines_[0].find("warn album: cannot write a photo"), std::string::npos) << lines_[0];
     EXPECT_EQ(read(photos_), "in the way");
 }
+
+// [SECTION] thumbnails
 
 // The pixels of a PNG file, or empty.
 std::vector<uint32_t> pixelsOf(const fs::path& p, int& w, int& h) {
@@ -385,6 +399,8 @@ TEST_F(AlbumTest, AThumbnailMissingOrBadIsMadeFromItsPhoto) {
     EXPECT_NE(warns()[0].find("album: " + file + " cannot be read"), std::string::npos);
     EXPECT_EQ(album_.thumbnail(Photo{"notes.txt", 0, 0, ""}), nullptr);
 }
+
+// [SECTION] the camera and the grid
 
 // A photo kept: the shutter, the flash and its name on the log. One that cannot be kept:
 // no shutter and no flash, a soft "no" and a shake of the camera, which comes back to rest.

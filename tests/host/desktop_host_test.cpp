@@ -303,7 +303,8 @@ TEST(DesktopSymbols, EachSymbolIsItsOwnPictureOnATransparentGround) {
         HostSymbol::StoreRating, HostSymbol::StoreGames, HostSymbol::StoreGame,
         HostSymbol::ShareSheet,  HostSymbol::Advert,     HostSymbol::Video,
         HostSymbol::ExitPanel,   HostSymbol::Tick,       HostSymbol::Cross,
-        HostSymbol::FocusRing,   HostSymbol::AppIcon};
+        HostSymbol::FocusRing,   HostSymbol::AppIcon,    HostSymbol::VideoTrack,
+        HostSymbol::VideoFill};
     std::vector<std::vector<uint32_t>> seen;
     for (HostSymbol symbol : all) {
         auto texture = DrawHostSymbol(symbol, 64);
@@ -315,6 +316,16 @@ TEST(DesktopSymbols, EachSymbolIsItsOwnPictureOnATransparentGround) {
         EXPECT_EQ(std::count(seen.begin(), seen.end(), px), 0) << texture->name();
         seen.push_back(px);
     }
+}
+
+TEST(DesktopSymbols, TheFullBleedIconIsTheIconWithItsSkyToEveryEdge) {
+    auto icon = DrawHostSymbol(HostSymbol::AppIcon, 64);
+    auto bleed = DrawHostSymbol(HostSymbol::AppIconFullBleed, 64);
+    const auto& px = bleed->pixels();
+    for (size_t corner : {size_t(0), size_t(63), size_t(63 * 64), size_t(64 * 64 - 1)})
+        EXPECT_EQ(px[corner] >> 24, 255u) << "corner " << corner;
+    // The middle, the crown's jewel, is the same picture.
+    EXPECT_EQ(px[32 * 64 + 32], icon->pixels()[32 * 64 + 32]);
 }
 
 }  // namespace
