@@ -55,7 +55,7 @@ bool ActivityScene::init() {
     if (!Layer::init()) return false;
     setAnchorPoint({0.5f, 1.0f});
     win_ = WindowFactors::current();
-    if (const DressUpState* tools = info_.state->dressUp) *tools->mainTool = 1;
+    if (const DressUpState* tools = info_.state->dressUp()) *tools->mainTool = 1;
 
     setting_panel_open_mode = info_.openMode;
     // The panel is built by the scenes; this frame knows it only as the child it adds.

@@ -125,8 +125,11 @@ struct ActivityState {
     const char* flagName;
     std::atomic<bool>* flag;  // the Is_ variable named after the class
     const char* panelName;
-    Setting_Playarea** panel;               // its settings panel while it is built
-    const DressUpState* dressUp = nullptr;  // a decoration whose items a reward unlocks
+    Setting_Playarea** panel;  // its settings panel while it is built
+    // A decoration whose items a reward unlocks: its row of kDressUpStates; -1 for none.
+    int dressUpRow = -1;
+    // That row, or null.
+    constexpr const DressUpState* dressUp() const;
 };
 
 // A variable's name and address, written once so the two cannot disagree.
@@ -152,33 +155,40 @@ inline constexpr ActivityState kActivityStates[] = {
     {DUSKFELL_STATE_VARIABLE(Is_Girl_Face_Spa),            DUSKFELL_STATE_VARIABLE(Girl_Face_Spa_setting)},                                 // 3
     {DUSKFELL_STATE_VARIABLE(Is_Girl_HairSpa),             DUSKFELL_STATE_VARIABLE(Girl_HairSpa_setting)},                                  // 4
     {DUSKFELL_STATE_VARIABLE(Is_Girl_FullLegSpa),          DUSKFELL_STATE_VARIABLE(Girl_FullLegSpa_setting)},                               // 5
-    {DUSKFELL_STATE_VARIABLE(Is_Girl_HandNail_Decoration), DUSKFELL_STATE_VARIABLE(Setting_Girl_HandNail_Decoration), &kDressUpStates[2]},  // 6
+    {DUSKFELL_STATE_VARIABLE(Is_Girl_HandNail_Decoration), DUSKFELL_STATE_VARIABLE(Setting_Girl_HandNail_Decoration), 2},  // 6
     {DUSKFELL_STATE_VARIABLE(Is_Girl_BackSpa),             DUSKFELL_STATE_VARIABLE(Girl_BackSpa_setting)},                                  // 7
     {DUSKFELL_STATE_VARIABLE(Is_Girl_LegSpa),              DUSKFELL_STATE_VARIABLE(Girl_LegSpa_setting)},                                   // 8
-    {DUSKFELL_STATE_VARIABLE(Is_Girl_MakeUp),              DUSKFELL_STATE_VARIABLE(Girl_MakeUp_Setting),              &kDressUpStates[3]},  // 9
+    {DUSKFELL_STATE_VARIABLE(Is_Girl_MakeUp),              DUSKFELL_STATE_VARIABLE(Girl_MakeUp_Setting),              3},  // 9
     {DUSKFELL_STATE_VARIABLE(Is_Puzzle_View),              DUSKFELL_STATE_VARIABLE(Setting_Puzzle_View)},                                   // 10
-    {DUSKFELL_STATE_VARIABLE(Is_Shoes_Decoration),         DUSKFELL_STATE_VARIABLE(Setting_Shoes_Decoration),         &kDressUpStates[4]},  // 11
-    {DUSKFELL_STATE_VARIABLE(Is_Girl_Purse_Decoration),    DUSKFELL_STATE_VARIABLE(Setting_Girl_Purse_Decoration),    &kDressUpStates[5]},  // 12
-    {DUSKFELL_STATE_VARIABLE(Is_Girl_DressUp),             DUSKFELL_STATE_VARIABLE(Setting_Girl_DressUp),             &kDressUpStates[6]},  // 13
+    {DUSKFELL_STATE_VARIABLE(Is_Shoes_Decoration),         DUSKFELL_STATE_VARIABLE(Setting_Shoes_Decoration),         4},  // 11
+    {DUSKFELL_STATE_VARIABLE(Is_Girl_Purse_Decoration),    DUSKFELL_STATE_VARIABLE(Setting_Girl_Purse_Decoration),    5},  // 12
+    {DUSKFELL_STATE_VARIABLE(Is_Girl_DressUp),             DUSKFELL_STATE_VARIABLE(Setting_Girl_DressUp),             6},  // 13
     {DUSKFELL_STATE_VARIABLE(Is_Room_Cleaning),            DUSKFELL_STATE_VARIABLE(Room_Cleaning_setting)},                                 // 14
     {DUSKFELL_STATE_VARIABLE(Is_Room_Decoration),          DUSKFELL_STATE_VARIABLE(Setting_Room_Decoration)},                               // 15: no reward
     {DUSKFELL_STATE_VARIABLE(Is_Boy_FaceSpa),              DUSKFELL_STATE_VARIABLE(Boy_FaceSpa_setting)},                                   // 16
-    {DUSKFELL_STATE_VARIABLE(Is_Boy_Face_DressUp),         DUSKFELL_STATE_VARIABLE(Setting_Boy_Face_DressUp),         &kDressUpStates[0]},  // 17
-    {DUSKFELL_STATE_VARIABLE(Is_Boy_DressUp),              DUSKFELL_STATE_VARIABLE(Setting_Boy_DressUp),              &kDressUpStates[1]},  // 18
+    {DUSKFELL_STATE_VARIABLE(Is_Boy_Face_DressUp),         DUSKFELL_STATE_VARIABLE(Setting_Boy_Face_DressUp),         0},  // 17
+    {DUSKFELL_STATE_VARIABLE(Is_Boy_DressUp),              DUSKFELL_STATE_VARIABLE(Setting_Boy_DressUp),              1},  // 18
 };
 // clang-format on
 static_assert(std::size(kActivityStates) == kLevelCount);
 
 // Every decoration's tools belong to exactly one activity.
 constexpr bool EachDressUpStateHasOneActivity() {
-    for (const DressUpState& tools : kDressUpStates) {
+    for (int row = 0; row < int(std::size(kDressUpStates)); ++row) {
         int owners = 0;
-        for (const ActivityState& activity : kActivityStates) owners += activity.dressUp == &tools;
+        for (const ActivityState& activity : kActivityStates) owners += activity.dressUpRow == row;
         if (owners != 1) return false;
     }
+    for (const ActivityState& activity : kActivityStates)
+        if (activity.dressUpRow < -1 || activity.dressUpRow >= int(std::size(kDressUpStates)))
+            return false;
     return true;
 }
 static_assert(EachDressUpStateHasOneActivity());
+
+constexpr const DressUpState* ActivityState::dressUp() const {
+    return dressUpRow < 0 ? nullptr : &kDressUpStates[dressUpRow];
+}
 
 // Whether `flagName` is "Is_" followed by `className`, as every activity's flag is named.
 constexpr bool IsFlagOf(std::string_view flagName, std::string_view className) {

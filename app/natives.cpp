@@ -14,9 +14,8 @@ namespace {
 // (the order of kDressUpStates); the first flag set decides.
 constexpr auto kRewardTargets = [] {
     std::array<const ActivityState*, std::size(kDressUpStates)> targets{};
-    for (size_t i = 0; i < targets.size(); ++i)
-        for (const ActivityState& activity : kActivityStates)
-            if (activity.dressUp == &kDressUpStates[i]) targets[i] = &activity;
+    for (const ActivityState& activity : kActivityStates)
+        if (activity.dressUpRow >= 0) targets[size_t(activity.dressUpRow)] = &activity;
     return targets;
 }();
 
@@ -50,7 +49,7 @@ void callCppMethod() {
     ran("callCppMethod");
     for (const ActivityState* target : kRewardTargets) {
         if (!target->flag->load()) continue;
-        const DressUpState& tools = *target->dressUp;
+        const DressUpState& tools = *target->dressUp();
         UnlockItem(*tools.lock, tools.mainTool->load(), tools.subTool->load());
         return;
     }

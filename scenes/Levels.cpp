@@ -191,7 +191,7 @@ constexpr bool RowsAreSound() {
             !IsFlagOf(row.state->flagName, row.className))
             return false;
         // A decoration with category and item variables is one the frame's lock check serves.
-        if (row.state->dressUp && !row.lockCheck) return false;
+        if (row.state->dressUpRow >= 0 && !row.lockCheck) return false;
         if (row.firstCount < 0 || (row.firstCount > 0) != (row.firstPattern != nullptr))
             return false;
     }

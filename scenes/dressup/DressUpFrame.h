@@ -114,7 +114,7 @@ public:
 
     const DressUpTable& table() const { return table_; }
     // Its category and item variables and its lock keys, from its state record.
-    const DressUpState& tools() const { return *info_.state->dressUp; }
+    const DressUpState& tools() const { return *info_.state->dressUp(); }
     // Category 1..categories, item 1..items; null outside.
     engine::MenuItemImage* wornItem(int category) const;
     engine::Menu* wornMenu(int category) const;

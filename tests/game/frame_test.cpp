@@ -47,7 +47,7 @@ TEST(ActivityFrame, EveryActivityBuildsItsFrameFromTheTable) {
         EXPECT_EQ(panel->getPosition(), info.panelPosition);
         EXPECT_EQ(panel->getLocalZOrder(), info.panelZ);
         EXPECT_FALSE(panel->isOpen());
-        if (const DressUpState* tools = info.state->dressUp) {
+        if (const DressUpState* tools = info.state->dressUp()) {
             EXPECT_EQ(tools->mainTool->load(), 1);
         }
 
