@@ -64,7 +64,8 @@ constexpr LevelEntry kLevels[] = {
      .background = "Girl_Face_Spa_bg_Duskfell.jpg",
      .particlePosition = kTopLeftParticles, .decorationButtons = false, .lockCheck = false,
      .camera = kTreatmentCamera, .scrollRatio = -1.2f,
-     .firstPicture = "Girl_Face_Spa_char_Duskfell.png"},
+     .firstPicture = "Girl_Face_Spa_char_Duskfell.png",
+     .firstFace = "Face_Girl_Face_Spa_Ew_Duskfell.png"},
     // 4: hair spa
     {.level = 4, .className = "Girl_HairSpa", .createScene = &Girl_HairSpa::createScene,
      .group = G::Treatment, .state = &kActivityStates[3],
@@ -164,7 +165,8 @@ constexpr LevelEntry kLevels[] = {
      .background = "Boy_FaceSpa_view_bg_1_Duskfell.jpg",
      .particlePosition = kTopLeftParticles, .decorationButtons = false, .lockCheck = false,
      .camera = kTreatmentCamera, .scrollRatio = -7.4f,
-     .firstPicture = "Boy_FaceSpa_view_char_Duskfell.png"},
+     .firstPicture = "Boy_FaceSpa_view_char_Duskfell.png",
+     .firstFace = "Face_Boy_FaceSpa_Ew_Duskfell.png"},
     // 17: boy face dress-up
     {.level = 17, .className = "Boy_Face_DressUp", .createScene = &Boy_Face_DressUp::createScene,
      .group = G::Decoration, .state = &kActivityStates[16],
@@ -241,12 +243,17 @@ std::vector<std::string> LevelFirstPictures(int level) {
     const LevelEntry& row = kLevels[level - 1];
     if (row.background) names.push_back(row.background);
     if (row.firstPicture) names.push_back(row.firstPicture);
+    if (row.firstFace) names.push_back(row.firstFace);
     for (int n = 1; n <= row.firstCount; ++n) {
         char name[96];
         std::snprintf(name, sizeof name, row.firstPattern, n);
         names.push_back(name);
     }
     return names;
+}
+
+std::string LevelPackPart(int level) {
+    return "level-" + std::to_string(level);
 }
 
 const ScreenTable& GameScreens() {

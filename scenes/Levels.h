@@ -26,5 +26,9 @@ engine::Scene* CreateLevelScene(int level);
 // against the built scene.
 std::vector<std::string> LevelFirstPictures(int level);
 
+// The part of a streamed pack (engine::PackStream) that holds what the level needs beyond the
+// menus: "level-1" to "level-18".
+std::string LevelPackPart(int level);
+
 // What ApplicationEntryPoint is given.
 const ScreenTable& GameScreens();
