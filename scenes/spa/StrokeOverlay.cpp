@@ -119,11 +119,14 @@ void StrokeOverlay::readClip() {
 }
 
 void StrokeOverlay::compose() {
-    const int pw = texture_->width(), ph = texture_->height();
+    // As many pixels as the picture has (a denser one on a denser frame), as many points.
+    const int pw = texture_->pixelWidth(), ph = texture_->pixelHeight();
     bool stroked = mask_.get() != nullptr;
-    if (!drawn_ || drawn_->width() != pw || drawn_->height() != ph) {
-        drawn_ = engine::Texture::fromPixels(file_ + " (as shown)", pw, ph,
-                                             std::vector<uint32_t>(size_t(pw) * size_t(ph), 0));
+    if (!drawn_ || drawn_->pixelWidth() != pw || drawn_->pixelHeight() != ph) {
+        int density = std::max(1, pw / std::max(1, texture_->width()));
+        drawn_ =
+            engine::Texture::fromPixels(file_ + " (as shown)", pw / density, ph / density,
+                                        std::vector<uint32_t>(size_t(pw) * size_t(ph), 0), density);
         allDirty_ = true;
     }
     if (drawnFrom_ != texture_.get() || drawnStroked_ != stroked) allDirty_ = true;
@@ -138,10 +141,11 @@ void StrokeOverlay::compose() {
 }
 
 void StrokeOverlay::composeRows(const Box& points) {
-    const int pw = texture_->width(), ph = texture_->height();
+    const int pw = texture_->pixelWidth(), ph = texture_->pixelHeight();
     const int w = pointsWide(), h = pointsHigh();
-    if (pw <= 0 || ph <= 0) return;
+    if (pw <= 0 || ph <= 0 || drawn_->pixels().size() != size_t(pw) * size_t(ph)) return;
     const std::vector<uint32_t>& picture = texture_->pixels();
+    // A mask nothing was drawn into yet holds no pixels: nothing shows through it.
     const std::vector<uint32_t>* mask = mask_ ? &mask_->pixels() : nullptr;
     std::vector<uint32_t>& out = drawn_->mutablePixels();
     // The part of the picture those points show, in its pixels (a picture may have more
@@ -157,7 +161,7 @@ void StrokeOverlay::composeRows(const Box& points) {
             int mx = std::min(w - 1, x * w / pw);
             if (flipX_) mx = w - 1 - mx;
             size_t m = size_t(my) * size_t(w) + size_t(mx);
-            unsigned shown = mask ? ((*mask)[m] >> 24) : 255u;
+            unsigned shown = !mask ? 255u : m < mask->size() ? ((*mask)[m] >> 24) : 0u;
             unsigned inside = clip_.empty() ? 255u : clip_[m];
             size_t i = size_t(y) * size_t(pw) + size_t(x);
             out[i] = Scaled(picture[i], shown * inside);
