@@ -1,6 +1,7 @@
 #include "app/ActivityFrame.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "app/AdmobHelper.h"
@@ -31,6 +32,22 @@ constexpr float kStoreStandY = 182;
 constexpr int kStoreStandZ = 9;
 constexpr int kFlashZ = 19000;  // above everything but a parents' gate
 constexpr float kFlashSeconds = 0.35f;
+
+// The happiest face of the character of an activity that shows no face: a sticker that pops up
+// from below the lower edge beside the camera button and hops there now and then. The puzzle
+// is everyone's, so both come.
+constexpr const char* kGirlHappiest = "Face_Girl_Happiest_Duskfell.png";
+constexpr const char* kBoyHappiest = "Face_Boy_Happiest_Duskfell.png";
+struct HappiestSticker {
+    const char* picture;
+    engine::Vec2 at;  // where it hops, design points
+};
+constexpr HappiestSticker kOneSticker[] = {{kGirlHappiest, {880, 140}}};
+constexpr HappiestSticker kPuzzleStickers[] = {{kGirlHappiest, {150, 140}},
+                                               {kBoyHappiest, {880, 140}}};
+constexpr float kStickerRise = 0.45f, kStickerFrom = -160;
+constexpr float kStickerHop = 0.5f, kStickerHopHeight = 22, kStickerEvery = 3.2f;
+constexpr int kStickerZ = kCameraZ - 1;  // above the cover and the balloons, under the camera
 
 // clang-format off
 const ActivityFrameInfo kFrames[] = {
@@ -157,6 +174,44 @@ void ActivityScene::showCompletionView(engine::MenuItem::Callback onCoverTap) {
     celebrateCharacter();
 }
 
+Face* ActivityScene::addFace(engine::Sprite* picture, const FaceLooks& looks) {
+    Face* face = Face::attach(picture, looks);
+    if (face) faces_.push_back(face);
+    return face;
+}
+
+void ActivityScene::cheerFaces() {
+    for (Face* face : faces_) face->cheer();
+}
+
+void ActivityScene::celebrateCharacter() {
+    if (!faces_.empty()) {
+        // Beaming at once, and hopping as the star that popped up over the finished look
+        // leaves for its corner.
+        for (Face* face : faces_) face->beHappiest(kStarGoneSeconds);
+        return;
+    }
+    if (!Face::enabled() || !happiestStickers_.empty()) return;
+    std::span<const HappiestSticker> stickers = kOneSticker;
+    if (info_.group == G::Puzzle) stickers = kPuzzleStickers;
+    using namespace engine::act;
+    for (const HappiestSticker& s : stickers) {
+        engine::Sprite* sticker = engine::Sprite::create(s.picture);
+        if (!sticker) continue;
+        sticker->setScale(win_.mean());
+        sticker->setPosition(s.at.x * win_.sx, kStickerFrom * win_.sy);
+        addChild(sticker, kStickerZ);
+        happiestStickers_.push_back(sticker);
+        engine::Vec2 at{s.at.x * win_.sx, s.at.y * win_.sy};
+        sticker->runAction(
+            sequence(easeBackOut(moveTo(kStickerRise, at)), callFunc([sticker, this] {
+                         sticker->runAction(repeatForever(
+                             sequence(jumpBy(kStickerHop, {0, 0}, kStickerHopHeight * win_.sy, 1),
+                                      delay(kStickerEvery))));
+                     })));
+    }
+}
+
 std::string ActivityScene::takePhoto() {
     // The interface is hidden for the photo only: everything is shown again before the
     // frame is drawn.
@@ -164,7 +219,10 @@ std::string ActivityScene::takePhoto() {
                                             rateMenu_,         cameraMenu_,
                                             completionCover_,  completionCelebration_};
     interface.insert(interface.end(), storeStands_.begin(), storeStands_.end());
+    interface.insert(interface.end(), happiestStickers_.begin(), happiestStickers_.end());
     addPhotoInterface(interface);
+    // A photo keeps the character's eyes open.
+    for (Face* face : faces_) face->holdEyesOpen(true);
     for (engine::Node* child : getChildren())
         if (std::string(child->kind()) == "ParticleSystem") interface.push_back(child);
     std::vector<std::pair<engine::Node*, bool>> shown;
@@ -187,6 +245,7 @@ std::string ActivityScene::takePhoto() {
         engine::EventLog::warn("album: no picture could be made for a photo");
     }
     for (auto& [n, visible] : shown) n->setVisible(visible);
+    for (Face* face : faces_) face->holdEyesOpen(false);
 
     if (file.empty()) {
         // Nothing was kept, so nothing says it was: no shutter, no flash, but a shake of the

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Faces.h"
 #include "app/GameState.h"
 #include "app/Screen.h"
 #include "app/ViewScaling.h"
@@ -86,10 +87,15 @@ protected:
     // The completion view (as ShowCompletionView) with the camera button above its cover, then
     // the character's own cheer.
     void showCompletionView(engine::MenuItem::Callback onCoverTap);
-    // The character's cheer at the completion view, which lies under its cover: where an
-    // activity whose character has faces shows its happiest one with a small hop. Nothing by
-    // default.
-    virtual void celebrateCharacter() {}
+    // The character's cheer at the completion view: each face the activity shows (under the
+    // cover) at its happiest with a small hop; where it shows none, the character's happiest
+    // face as a sticker that hops in above the cover.
+    virtual void celebrateCharacter();
+    // A face over `picture` that lives (Faces.h), kept to cheer at each celebration and at the
+    // end; null when faces are off.
+    Face* addFace(engine::Sprite* picture, const FaceLooks& looks);
+    // Every face's celebration look.
+    void cheerFaces();
     // The nodes of the activity's interface that a photo leaves out (panels, lists, tools,
     // hints); the frame's own (settings panel, buttons, cover, particles) are added for it.
     virtual void addPhotoInterface(std::vector<engine::Node*>& out) const {
@@ -108,6 +114,9 @@ protected:
     engine::Node* cameraMenu_ = nullptr;
     engine::Node* completionCover_ = nullptr;
     engine::Node* completionCelebration_ = nullptr;
+    std::vector<Face*> faces_;
+    // The happiest face stickers of an activity that shows no face, once on the completion view.
+    std::vector<engine::Sprite*> happiestStickers_;
     engine::Node* settingPanelNode_ = nullptr;
     // The completion view's pictures, decoded ahead of the activity's end.
     std::vector<std::shared_ptr<engine::Texture>> completionPictures_;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/GameState.h"
+#include "app/Host.h"
 #include "engine/log.h"
-#include "host/host.h"
 
 namespace {
 

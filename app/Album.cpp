@@ -1,8 +1,10 @@
 // Photos are named "photo-YYYYMMDD-HHMMSS-NNNN-Activity.png" (UTC, then a counter that makes
 // the name free), so the names sort by age and say all the album shows about a photo;
 // nothing else is stored. A photo being written is ".photo-YYYYMMDD-HHMMSS-NNNN-PID.tmp".
+// Each photo's thumbnail (half its size, for the grid) has the photo's name in the hidden
+// folder ".thumbnails" beside them, written the same way; it goes when its photo goes.
 //
-// Sections: names · files · the album.
+// Sections: names · files · thumbnails · the album
 #include "app/Album.h"
 
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 
 #include "engine/log.h"
 #include "engine/png.h"
+#include "engine/texture.h"
 
 namespace fs = std::filesystem;
 
@@ -103,9 +106,12 @@ std::string sizeText(uintmax_t bytes) {
     return text;
 }
 
-// Why the file at `p` is not one of the album's photos, or empty when it is one; `size`
-// is its length. Only the first 24 bytes are read: the PNG signature and the header's size.
-std::string notAPhoto(const fs::path& p, size_t& size) {
+// Why the file at `p` is not a PNG picture of `width` x `height` of at most `maxBytes`, or
+// empty when it is one; `size` is its length. Only a regular file is opened, and only its
+// first 24 bytes are read (the PNG signature and the header's size), unless `bytes` asks for
+// the whole file, which is then read into it.
+std::string notAPicture(const fs::path& p, uintmax_t maxBytes, int width, int height, size_t& size,
+                        std::string* bytes = nullptr) {
     struct stat st;
     if (lstat(p.c_str(), &st) != 0) return std::strerror(errno);
     if (S_ISLNK(st.st_mode)) return "a link";
@@ -121,7 +127,7 @@ std::string notAPhoto(const fs::path& p, size_t& size) {
         why = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
         why = S_ISDIR(st.st_mode) ? "a folder" : "not a regular file";
-    } else if (uintmax_t(st.st_size) > Album::kMaxPhotoBytes) {
+    } else if (uintmax_t(st.st_size) > maxBytes) {
         why = sizeText(uintmax_t(st.st_size)) + ", too large for a photo";
     } else if (read(fd, head, sizeof head) != ssize_t(sizeof head) ||
                std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 ||
@@ -133,12 +139,28 @@ std::string notAPhoto(const fs::path& p, size_t& size) {
                    (uint32_t(head[at + 2]) << 8) | uint32_t(head[at + 3]);
         };
         uint32_t w = be32(16), h = be32(20);
-        if (w != uint32_t(Album::kPhotoWidth) || h != uint32_t(Album::kPhotoHeight))
+        if (w != uint32_t(width) || h != uint32_t(height))
             why = std::to_string(w) + " x " + std::to_string(h) + " pixels, not a photo's size";
         size = size_t(st.st_size);
     }
+    if (why.empty() && bytes) {
+        bytes->assign(reinterpret_cast<const char*>(head), sizeof head);
+        bytes->resize(size);
+        size_t done = sizeof head;
+        while (done < size) {
+            ssize_t n = read(fd, bytes->data() + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        if (done != size) why = "it could not be read whole";
+    }
     close(fd);
     return why;
+}
+
+std::string notAPhoto(const fs::path& p, size_t& size) {
+    return notAPicture(p, Album::kMaxPhotoBytes, Album::kPhotoWidth, Album::kPhotoHeight, size);
 }
 
 // Writes `bytes` to a new file at `p` that this call made (never through a link, never into
@@ -183,6 +205,91 @@ Placed placeNew(const fs::path& temp, const fs::path& target, std::string& error
     return Placed::Failed;
 }
 
+// [SECTION] thumbnails
+
+constexpr const char* kThumbnails = ".thumbnails";
+constexpr uintmax_t kMaxThumbnailBytes = 2u << 20;
+
+// Half the size in each direction: each pixel the mean of four (premultiplied, so edges of
+// any opacity mean what they show).
+std::vector<uint32_t> halved(const uint32_t* px, int w, int h) {
+    const int tw = w / 2, th = h / 2;
+    std::vector<uint32_t> out(size_t(tw) * size_t(th));
+    for (int y = 0; y < th; ++y) {
+        const uint32_t* a = px + size_t(2 * y) * size_t(w);
+        const uint32_t* b = a + w;
+        for (int x = 0; x < tw; ++x) {
+            uint32_t p[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
+            uint32_t v = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum = 2;
+                for (uint32_t q : p) sum += (q >> shift) & 0xff;
+                v |= (sum / 4) << shift;
+            }
+            out[size_t(y) * size_t(tw) + size_t(x)] = v;
+        }
+    }
+    return out;
+}
+
+// Writes the thumbnail of photo `file` atomically (a temporary file of this process's, then
+// renamed over whatever stale one of ours was there). Quietly does nothing when it cannot:
+// the grid makes a missing one again.
+void keepThumbnail(const fs::path& folder, const std::string& file,
+                   const std::vector<uint32_t>& thumb) {
+    fs::path thumbs = folder / kThumbnails;
+    std::error_code ec;
+    fs::create_directory(thumbs, ec);
+    std::string bytes =
+        engine::EncodePng(thumb.data(), Album::kThumbWidth, Album::kThumbHeight, true);
+    // The photo's own stamp: two makers of one thumbnail (two visits) never share a file.
+    fs::path temp = thumbs / (std::string(kTempPrefix) + file.substr(6, 20) + "-" +
+                              std::to_string(getpid()) + ".tmp");
+    std::string error;
+    if (bytes.empty() || !writeNew(temp, bytes, error)) return;
+    struct stat st;
+    fs::path target = thumbs / file;
+    if ((lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) ||
+        rename(temp.c_str(), target.c_str()) != 0)
+        unlink(temp.c_str());
+}
+
+// Reads and decodes a PNG of exactly `w` x `h`; false (nothing said) when it is not one.
+bool loadPicture(const fs::path& p, uintmax_t maxBytes, int w, int h, std::vector<uint32_t>& px,
+                 bool& opaque) {
+    size_t size = 0;
+    std::string bytes;
+    int dw = 0, dh = 0;
+    return notAPicture(p, maxBytes, w, h, size, &bytes).empty() &&
+           engine::TextureCache::decodePixels(bytes, dw, dh, px, opaque) && dw == w && dh == h;
+}
+
+// What the album shows of a photo it cannot decode (a file cut short): its frame's white.
+bool blank(const std::string& file, int w, int h, std::vector<uint32_t>& px, bool& opaque) {
+    engine::EventLog::warn("album: " + file + " cannot be read; shown blank");
+    px.assign(size_t(w) * size_t(h), 0xfff4f0f8u);
+    opaque = true;
+    return true;
+}
+
+// Deletes what is at `p` when it is a regular file; links and the rest stay.
+void unlinkFile(const fs::path& p) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(p.c_str());
+}
+
+// Clears the temporary files a crash left in `folder` (see setFolder).
+void clearTemporaryFiles(const fs::path& folder) {
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(folder, ec)) {
+        long pid = 0;
+        struct stat st;
+        if (parseTemp(item.path().filename().string(), pid) && isRegularFile(item.path(), st) &&
+            !processAlive(pid))
+            unlink(item.path().c_str());
+    }
+}
+
 }  // namespace
 
 // [SECTION] the album
@@ -203,28 +310,27 @@ void Album::setFolder(const std::string& folder) {
     if (folder_.empty()) return;
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    // A photo whose writing a crash cut short is only ever a temporary file of ours: it goes,
-    // unless the game that writes it is still running.
-    for (const auto& item : fs::directory_iterator(folder_, ec)) {
-        long pid = 0;
-        struct stat st;
-        if (parseTemp(item.path().filename().string(), pid) && isRegularFile(item.path(), st) &&
-            !processAlive(pid))
-            unlink(item.path().c_str());
-    }
+    // A photo or a thumbnail whose writing a crash cut short is only ever a temporary file
+    // of ours: it goes, unless the game that writes it is still running.
+    clearTemporaryFiles(folder_);
+    clearTemporaryFiles(fs::path(folder_) / kThumbnails);
 }
 
-std::vector<Photo> Album::scan(size_t most, std::vector<std::string>& passedBy) const {
-    std::vector<Photo> named;
+std::vector<Photo> Album::named() const {
+    std::vector<Photo> out;
     std::error_code ec;
     for (const auto& item : fs::directory_iterator(folder_, ec)) {
         Photo p;
-        if (parse(item.path().filename().string(), p)) named.push_back(std::move(p));
+        if (parse(item.path().filename().string(), p)) out.push_back(std::move(p));
     }
-    std::sort(named.begin(), named.end(),
+    std::sort(out.begin(), out.end(),
               [](const Photo& a, const Photo& b) { return a.file > b.file; });
+    return out;
+}
+
+std::vector<Photo> Album::scan(size_t most, std::vector<std::string>& passedBy) const {
     std::vector<Photo> kept;
-    for (Photo& p : named) {
+    for (Photo& p : named()) {
         if (most && kept.size() == most) break;
         std::string why = notAPhoto(fs::path(folder_) / p.file, p.size);
         if (why.empty())
@@ -313,15 +419,81 @@ std::string Album::add(const uint32_t* pixels, int width, int height, const std:
                                "); the photo is not kept");
         return {};
     }
-    std::vector<std::string> passedBy;
-    std::vector<Photo> all = scan(0, passedBy);
-    warnPassedBy(passedBy);
-    for (size_t i = kKeep; i < all.size(); ++i) unlink((fs::path(folder_) / all[i].file).c_str());
+    keepThumbnail(folder_, name, halved(pixels, width, height));
+    prune();
     return name;
+}
+
+void Album::prune() const {
+    // Names alone tell whether there can be more than kKeep photos; only then is each looked
+    // at (a photo is deleted only once it is known to be one), so keeping one costs no reads.
+    std::vector<Photo> all = named();
+    if (all.size() > kKeep) {
+        std::vector<std::string> passedBy;
+        all = scan(0, passedBy);
+        warnPassedBy(passedBy);
+        for (size_t i = kKeep; i < all.size(); ++i) {
+            unlink((fs::path(folder_) / all[i].file).c_str());
+            all[i].file.clear();
+        }
+    }
+    // Thumbnails go with their photos, and so does one whose photo went some other way.
+    std::set<std::string> kept;
+    for (const Photo& p : all)
+        if (!p.file.empty()) kept.insert(p.file);
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(fs::path(folder_) / kThumbnails, ec)) {
+        Photo p;
+        std::string name = item.path().filename().string();
+        if (parse(name, p) && !kept.count(name)) unlinkFile(item.path());
+    }
 }
 
 bool Album::remove(const std::string& file) {
     std::string full = path(file);
     size_t size = 0;
-    return !full.empty() && notAPhoto(full, size).empty() && unlink(full.c_str()) == 0;
+    if (full.empty() || !notAPhoto(full, size).empty() || unlink(full.c_str()) != 0) return false;
+    unlinkFile(thumbnailPath(file));
+    return true;
+}
+
+std::string Album::thumbnailPath(const std::string& file) const {
+    Photo p;
+    if (folder_.empty() || !parse(file, p)) return {};
+    return (fs::path(folder_) / kThumbnails / file).string();
+}
+
+std::shared_ptr<engine::Texture> Album::thumbnail(const Photo& photo) const {
+    if (path(photo.file).empty()) return nullptr;
+    fs::path folder = folder_;
+    std::string file = photo.file;
+    return engine::TextureCache::instance().fromLoader(
+        "album:" + file, kThumbWidth, kThumbHeight,
+        [folder, file](std::vector<uint32_t>& px, bool& opaque) {
+            if (loadPicture(folder / kThumbnails / file, kMaxThumbnailBytes, kThumbWidth,
+                            kThumbHeight, px, opaque))
+                return true;
+            // None kept (a photo from before thumbnails, or one that went): made from the
+            // photo now, here on the worker, and kept for the next visit.
+            std::vector<uint32_t> full;
+            if (!loadPicture(folder / file, kMaxPhotoBytes, kPhotoWidth, kPhotoHeight, full,
+                             opaque))
+                return blank(file, kThumbWidth, kThumbHeight, px, opaque);
+            px = halved(full.data(), kPhotoWidth, kPhotoHeight);
+            keepThumbnail(folder, file, px);
+            return true;
+        });
+}
+
+std::shared_ptr<engine::Texture> Album::picture(const Photo& photo) const {
+    if (path(photo.file).empty()) return nullptr;
+    fs::path folder = folder_;
+    std::string file = photo.file;
+    return engine::TextureCache::instance().fromLoader(
+        "album:" + file, kPhotoWidth, kPhotoHeight,
+        [folder, file](std::vector<uint32_t>& px, bool& opaque) {
+            if (loadPicture(folder / file, kMaxPhotoBytes, kPhotoWidth, kPhotoHeight, px, opaque))
+                return true;
+            return blank(file, kPhotoWidth, kPhotoHeight, px, opaque);
+        });
 }

@@ -13,9 +13,14 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace engine {
+class Texture;
+}
 
 struct Photo {
     std::string file;      // the file's name in the album folder
@@ -29,6 +34,8 @@ public:
     static constexpr std::size_t kKeep = 60;
     // Every photo is kept at this size in pixels (half the design screen).
     static constexpr int kPhotoWidth = 512, kPhotoHeight = 384;
+    // Each photo's thumbnail, for the grid: half its size.
+    static constexpr int kThumbWidth = kPhotoWidth / 2, kThumbHeight = kPhotoHeight / 2;
     // A photo of that size is a PNG of well under a megabyte; a file named like one but far
     // larger is not the album's and is never read.
     static constexpr std::uintmax_t kMaxPhotoBytes = 8u << 20;
@@ -51,21 +58,35 @@ public:
     // (in one warn line a listing) the first time it is passed by.
     std::vector<Photo> photos() const;
     // Keeps premultiplied ARGB32 pixels (rows top first) of kPhotoWidth x kPhotoHeight as a
-    // new photo and drops the oldest beyond kKeep. Returns the new photo's file name, or
-    // empty (with one warn) when it could not be kept.
+    // new photo, with its thumbnail, and drops the oldest beyond kKeep (thumbnails with them).
+    // Returns the new photo's file name, or empty (with one warn) when it could not be kept.
     std::string add(const uint32_t* pixels, int width, int height, const std::string& activity);
-    // Deletes one photo of the album; false when there is no such photo.
+    // Deletes one photo of the album, and its thumbnail; false when there is no such photo.
     bool remove(const std::string& file);
     // The full path of one of the album's photos, or empty when it is not one of them.
     std::string path(const std::string& file) const;
+    // Where a photo's thumbnail is kept: "<folder>/.thumbnails/<the photo's name>".
+    std::string thumbnailPath(const std::string& file) const;
+
+    // A photo's thumbnail (kThumbWidth x kThumbHeight), or the photo itself, as a picture
+    // read and decoded on a worker thread whenever frames are drawn: it fills in once ready,
+    // and the frame never waits for it. A photo without a thumbnail gets one made there, from
+    // the photo, and kept. A photo that cannot be decoded shows blank, with one warn. Null
+    // for a name that is not one of the album's.
+    std::shared_ptr<engine::Texture> thumbnail(const Photo& photo) const;
+    std::shared_ptr<engine::Texture> picture(const Photo& photo) const;
 
     // The album folder beside a store file: "<store folder>/photos".
     static std::string folderBeside(const std::string& storePath);
 
 private:
+    // Every name of the photo form in the folder, newest first; nothing is opened.
+    std::vector<Photo> named() const;
     // The photos of the folder (newest first) that the album keeps: at most `most`, or all.
     std::vector<Photo> scan(std::size_t most, std::vector<std::string>& passedBy) const;
     void warnPassedBy(const std::vector<std::string>& passedBy) const;
+    // Deletes the photos beyond the newest kKeep, and thumbnails whose photo is not kept.
+    void prune() const;
 
     std::string folder_;
     std::function<std::time_t()> clock_;

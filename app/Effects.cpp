@@ -80,61 +80,69 @@ engine::Node* AddCoverOf(const char* picture, engine::Node* parent, int z, int o
 // drawn once more as a black silhouette holding, pixel by pixel, the cover's darkness there,
 // so it sits in the dimmed scene instead of staying bright on top; the nodes themselves keep
 // their z-order and opacity. It shades the siblings of its holder whose z lies above the
-// cover's and up to the holder's. The silhouettes are a render texture over the shaded nodes'
-// box, drawn again only when one of them moves or changes.
+// cover's and up to the holder's. The silhouettes are one render texture over the shaded
+// nodes' box, drawn again only when one of them moves or changes.
 class CoverShade : public engine::Node {
 public:
     void setCover(engine::MenuItemImage* cover) {
         cover_ = cover;
-        if (!cover) return;
-        // The cover's picture alone, to take the silhouettes' alpha from (placed through the
-        // cover's transform, so its own is the identity).
-        coverAlpha_ = engine::Sprite::create(cover->normalImage());
-        if (coverAlpha_) {
-            coverAlpha_->setAnchorPoint({0, 0});
-            // Destination times the cover's alpha: the silhouettes keep what the cover covers.
-            coverAlpha_->setBlendFunc({engine::BlendFactor::Zero, engine::BlendFactor::SrcAlpha});
-        }
+        coverPicture_ =
+            cover ? engine::TextureCache::instance().get(cover->normalImage()) : nullptr;
     }
 
     void draw(engine::Renderer& r, const engine::AffineTransform& world) override {
         engine::Node* holder = getParent();
         engine::Node* layer = holder ? holder->getParent() : nullptr;
-        if (!layer || !cover_ || !coverAlpha_) return;
+        if (!layer || !cover_ || !coverPicture_) return;
         for (engine::Node* n = cover_; n && n != layer; n = n->getParent())
             if (!n->isVisible()) return;  // the cover or its menu hidden
         int coverZ = cover_->getParent() ? cover_->getParent()->getLocalZOrder() : 0;
-        std::vector<engine::Node*> shaded;
+        // One silhouette for them all: where two overlap (tools on their tray) it is as dark
+        // as the cover once, not twice.
+        silhouette_.nodes.clear();
         for (engine::Node* n : layer->sortedChildren())
             if (n != holder && n->isVisible() && n->getLocalZOrder() > coverZ &&
                 n->getLocalZOrder() <= holder->getLocalZOrder())
-                shaded.push_back(n);
+                silhouette_.nodes.push_back(n);
+        if (!update(silhouette_)) return;
+        const Silhouette& s = silhouette_;
+        // The box fills the lower-left part of its render texture (pixels rows top first).
+        engine::DrawStyle style;
+        style.source = {0, float(s.picture->pixelHeight() - s.h), float(s.w), float(s.h)};
+        r.drawTexture(*s.picture->getTexture(),
+                      world * engine::AffineTransform{1, 0, 0, 1, float(s.x), float(s.y)},
+                      {float(s.w), float(s.h)}, style);
+    }
 
-        // What is shaded and where: redrawn only when that changes.
+private:
+    struct Silhouette {
+        std::vector<engine::Node*> nodes;  // children of the layer, in drawing order
+        std::vector<float> drawnFor;       // what the picture was drawn for
+        engine::RefPtr<engine::RenderTexture> picture;
+        int x = 0, y = 0, w = 0, h = 0;  // its box in the layer's space
+    };
+
+    // Brings the silhouette up to date, drawing it again only when one of its nodes moves or
+    // changes; false when nothing of them is on the screen.
+    bool update(Silhouette& s) const {
         std::vector<float> now;
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (engine::Node* n : shaded)
+        for (engine::Node* n : s.nodes)
             describe(n, engine::AffineTransform::identity(), now, x0, y0, x1, y1);
         engine::Size screen = WindowFactors::current().size;
         int bx0 = std::max(0, int(std::floor(x0))), by0 = std::max(0, int(std::floor(y0)));
         int bx1 = std::min(int(screen.width), int(std::ceil(x1)));
         int by1 = std::min(int(screen.height), int(std::ceil(y1)));
-        if (bx1 <= bx0 || by1 <= by0) return;
-        now.insert(now.end(), {float(bx0), float(by0), float(bx1), float(by1)});
-        if (!silhouettes_ || now != drawn_) {
-            drawn_ = std::move(now);
-            render(shaded, bx0, by0, bx1 - bx0, by1 - by0);
-        }
-        if (!silhouettes_) return;
-        engine::DrawStyle style;
-        style.opacity = cover_->getOpacity();
-        style.color = {0, 0, 0};
-        r.drawTexture(*silhouettes_->getTexture(),
-                      world * engine::AffineTransform{1, 0, 0, 1, float(bx0), float(by0)},
-                      {float(bx1 - bx0), float(by1 - by0)}, style);
+        if (bx1 <= bx0 || by1 <= by0) return false;
+        now.insert(now.end(),
+                   {float(bx0), float(by0), float(bx1), float(by1), float(cover_->getOpacity())});
+        if (s.picture && now == s.drawnFor) return true;
+        s.drawnFor = std::move(now);
+        s.x = bx0, s.y = by0, s.w = bx1 - bx0, s.h = by1 - by0;
+        render(s);
+        return s.picture.get() != nullptr;
     }
 
-private:
     // Appends what decides a node's silhouette (its transform, opacity, picture) for the
     // node and what it holds, and widens the box of what they show (in the layer's space).
     static void describe(engine::Node* n, const engine::AffineTransform& parent,
@@ -154,25 +162,56 @@ private:
         for (engine::Node* c : n->sortedChildren()) describe(c, t, out, x0, y0, x1, y1);
     }
 
-    // The shaded nodes as they are drawn, kept where the cover covers them, over the box
-    // (x, y, w, h) of the layer's space.
-    void render(const std::vector<engine::Node*>& shaded, int x, int y, int w, int h) {
-        if (!silhouettes_ || silhouettes_->pixelWidth() != w || silhouettes_->pixelHeight() != h)
-            silhouettes_ = engine::RenderTexture::create(w, h);
-        if (!silhouettes_) return;
-        engine::AffineTransform toBox{1, 0, 0, 1, -float(x), -float(y)};
-        silhouettes_->beginWithClear({0, 0, 0, 0});
-        for (engine::Node* n : shaded) silhouettes_->visit(n, toBox);
-        engine::AffineTransform coverInLayer =
-            cover_->getParent()->nodeToParentTransform() * cover_->nodeToParentTransform();
-        silhouettes_->visit(coverAlpha_.get(), toBox * coverInLayer);
-        silhouettes_->end();
+    // The nodes as they are drawn, over their box, kept where the cover covers them and turned
+    // black.
+    void render(Silhouette& s) const {
+        // Made anew only when the box outgrows it (tools sliding away), a little larger.
+        if (!s.picture || s.picture->pixelWidth() < s.w || s.picture->pixelHeight() < s.h) {
+            auto roomy = [](int n) { return (n + 63) / 64 * 64; };
+            s.picture = engine::RenderTexture::create(roomy(s.w), roomy(s.h));
+        }
+        if (!s.picture) return;
+        s.picture->beginWithClear({0, 0, 0, 0});
+        for (engine::Node* n : s.nodes)
+            s.picture->visit(n, engine::AffineTransform{1, 0, 0, 1, -float(s.x), -float(s.y)});
+        s.picture->end();
+
+        // Black, as dark as the cover over each pixel at its opacity, drawn as it is in one
+        // pass a frame. The cover's alpha is read at the nearest of its pixels (it is a soft
+        // vignette): the cover is axis-aligned, so its pixel moves by a constant step a column.
+        const engine::Texture& cover = *coverPicture_;
+        const std::vector<uint32_t>& coverPixels = cover.pixels();
+        engine::Size cs = cover_->getContentSize();
+        if (cover.width() <= 0 || cover.height() <= 0 || cs.width <= 0 || cs.height <= 0) return;
+        engine::AffineTransform toCover =
+            (cover_->getParent()->nodeToParentTransform() * cover_->nodeToParentTransform())
+                .inverted();
+        float ku = float(cover.width()) / cs.width, kv = float(cover.height()) / cs.height;
+        unsigned opacity = unsigned(std::clamp(cover_->getOpacity(), 0, 255));
+        std::vector<uint32_t>& px = s.picture->getTexture()->mutablePixels();
+        const int rw = s.picture->pixelWidth(), rh = s.picture->pixelHeight();
+        for (int row = rh - s.h; row < rh; ++row) {
+            // The pixel's centre in the layer's space, then in the cover's points.
+            float ly = float(s.y) + float(rh - 1 - row) + 0.5f;
+            engine::Vec2 first = toCover.apply({float(s.x) + 0.5f, ly});
+            engine::Vec2 step = toCover.apply({float(s.x) + 1.5f, ly}) - first;
+            uint32_t* p = px.data() + size_t(row) * size_t(rw);
+            for (int col = 0; col < s.w; ++col, ++p) {
+                if (!*p) continue;
+                engine::Vec2 at = first + step * float(col);
+                int u = std::clamp(int(at.x * ku), 0, cover.width() - 1);
+                int v = std::clamp(int((cs.height - at.y) * kv), 0, cover.height() - 1);
+                unsigned a = coverPixels[size_t(v) * size_t(cover.width()) + size_t(u)] >> 24;
+                unsigned t = (*p >> 24) * a + 128;
+                t = (((t >> 8) + t) >> 8) * opacity + 128;
+                *p = (((t >> 8) + t) >> 8) << 24;
+            }
+        }
     }
 
     engine::MenuItemImage* cover_ = nullptr;  // a sibling of the shade's holder, held by the layer
-    engine::RefPtr<engine::Sprite> coverAlpha_;
-    engine::RefPtr<engine::RenderTexture> silhouettes_;
-    std::vector<float> drawn_;
+    std::shared_ptr<engine::Texture> coverPicture_;
+    Silhouette silhouette_;
 };
 
 // The view's own celebration above its cover.
@@ -182,9 +221,10 @@ constexpr const char* kConfetti = "Completion_Confetti_Duskfell.plist";
 constexpr const char* kStarBurst = "attrection_star_Duskfell.plist";
 constexpr engine::Vec2 kStarPops{512, 420};   // over the finished look
 constexpr engine::Vec2 kStarRests{900, 670};  // then kept in the top-right corner
-constexpr float kStarRestScale = 0.5f, kRaysRestScale = 0.42f;
+constexpr float kStarRestScale = 0.5f, kRaysRestScale = 0.6f;
 constexpr int kRaysOpacity = 170, kRaysRestOpacity = 140;
-constexpr float kPop = 0.45f, kHold = 1.1f, kFly = 0.7f, kWiggleEvery = 2.6f;
+constexpr float kPop = kStarPopSeconds, kHold = kStarHoldSeconds, kFly = kStarFlySeconds;
+constexpr float kRaysFade = 0.3f;
 constexpr engine::Vec2 kConfettiFrom{512, 790};
 constexpr engine::Color3B kConfettiColours[] = {
     {255, 120, 185}, {255, 205, 60}, {90, 190, 255}, {110, 220, 150}};
@@ -203,30 +243,29 @@ std::pair<engine::Node*, CoverShade*> AddCelebration(engine::Node* layer, int z)
         return engine::Vec2{design.x * win.sx, design.y * win.sy};
     };
     using namespace engine::act;
-    if (auto* rays = engine::Sprite::create(kRaysPicture)) {
-        rays->setBlendFunc(engine::BlendFunc::additive());
-        rays->setPosition(grid(kStarPops));
-        rays->setScale(0.6f * win.mean());
-        rays->setOpacity(0);
-        holder->addChild(rays, 1);
-        rays->runAction(sequence(
-            spawn(fadeTo(kPop, kRaysOpacity), scaleTo(kPop, win.mean())), delay(kHold),
-            spawn(fadeTo(kFly, kRaysRestOpacity), easeBackInOut(moveTo(kFly, grid(kStarRests))),
-                  scaleTo(kFly, kRaysRestScale * win.mean()))));
-    }
+    // Rays of light behind the star as it pops, and smaller ones where it comes to rest. Each
+    // keeps its size and place and only fades, so a frame draws it from a kept copy.
+    auto rays = [&](engine::Vec2 at, float scale, int order) {
+        engine::Sprite* r = engine::Sprite::create(kRaysPicture);
+        if (!r) return r;
+        r->setBlendFunc(engine::BlendFunc::additive());
+        r->setPosition(grid(at));
+        r->setScale(scale * win.mean());
+        r->setOpacity(0);
+        holder->addChild(r, order);
+        return r;
+    };
+    if (engine::Sprite* r = rays(kStarPops, 1, 1))
+        r->runAction(sequence(fadeTo(kPop, kRaysOpacity), delay(kHold), fadeOut(kRaysFade)));
+    if (engine::Sprite* r = rays(kStarRests, kRaysRestScale, 1))
+        r->runAction(sequence(delay(kPop + kHold + kFly), fadeTo(kRaysFade, kRaysRestOpacity)));
     if (auto* star = engine::Sprite::create(kStarPicture)) {
         star->setPosition(grid(kStarPops));
         star->setScale(0);
         holder->addChild(star, 3);
-        star->runAction(sequence(
-            easeBackOut(scaleTo(kPop, win.mean())), delay(kHold),
-            spawn(easeBackInOut(moveTo(kFly, grid(kStarRests))),
-                  scaleTo(kFly, kStarRestScale * win.mean())),
-            callFunc([star] {
-                // Resting in its corner, it wiggles now and then.
-                star->runAction(repeatForever(sequence(delay(kWiggleEvery), rotateTo(0.12f, 10),
-                                                       rotateTo(0.24f, -10), rotateTo(0.12f, 0))));
-            })));
+        star->runAction(sequence(easeBackOut(scaleTo(kPop, win.mean())), delay(kHold),
+                                 spawn(easeBackInOut(moveTo(kFly, grid(kStarRests))),
+                                       scaleTo(kFly, kStarRestScale * win.mean()))));
     }
     AddParticles(holder, kStarBurst, grid(kStarPops), 2);  // bursting out from behind the star
     for (engine::Color3B colour : kConfettiColours)

@@ -61,6 +61,10 @@ engine::MenuItemImage* CreateBackdrop(engine::MenuItem::Callback onTap);
 // Where the completion view's own celebration lies: above the cover and whatever tools the
 // scene keeps above it, under the camera button and the settings panels.
 inline constexpr int kCelebrationZ = 1400;
+// The star's moves: it pops up over the finished look, holds there, then flies to its corner.
+inline constexpr float kStarPopSeconds = 0.45f, kStarHoldSeconds = 1.1f, kStarFlySeconds = 0.7f;
+// When the middle of the screen is clear of it again (half-way along its flight).
+inline constexpr float kStarGoneSeconds = kStarPopSeconds + kStarHoldSeconds + kStarFlySeconds / 2;
 struct CompletionView {
     engine::Node* cover = nullptr;        // the cover's menu
     engine::Node* celebration = nullptr;  // the star, its rays, the confetti, the shade

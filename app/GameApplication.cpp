@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "app/AdmobHelper.h"
+#include "app/Host.h"
 #include "app/PersistedKeys.h"
 #include "engine/audio.h"
 #include "engine/log.h"
-#include "host/host.h"
 
 namespace {
 std::unique_ptr<GameApplication> gApp;

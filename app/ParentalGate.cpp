@@ -14,6 +14,7 @@
 
 #include "app/AdmobHelper.h"
 #include "app/Effects.h"
+#include "app/Host.h"
 #include "app/Pictures.h"
 #include "app/Screen.h"
 #include "engine/audio.h"
@@ -21,7 +22,6 @@
 #include "engine/log.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
-#include "host/host.h"
 
 namespace {
 
@@ -37,18 +37,10 @@ constexpr float kDigitStep = 84;  // 68-point keys, 16 apart
 std::atomic<bool> gRequired{false};
 ParentalGate* gCurrent = nullptr;
 
-// splitmix64: the same numbers from the same seed with every standard library, and well
-// mixed from the first draw on, so neighbouring seeds start on unrelated sums.
-struct Numbers {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9e3779b97f4a7c15u);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-        return z ^ (z >> 31);
-    }
-    int operand() { return int(next() % 4) + 1; }  // 1..4: a sum of at most eight apples
-};
+// 1..4: a sum of at most eight apples.
+int Operand(engine::RandomStream& numbers) {
+    return int(numbers.next() % 4) + 1;
+}
 
 uint64_t systemSeed() {
     try {
@@ -63,8 +55,8 @@ uint64_t systemSeed() {
     }
 }
 
-Numbers& numbers() {
-    static Numbers n{systemSeed()};
+engine::RandomStream& numbers() {
+    static engine::RandomStream n{systemSeed()};
     return n;
 }
 
@@ -79,11 +71,11 @@ void ParentalGate::setRequired(bool required) {
 }
 
 void ParentalGate::seedNumbers(uint32_t seed) {
-    numbers().state = seed;
+    numbers().seed(seed);
 }
 
 void ParentalGate::seedNumbersFromSystem() {
-    numbers().state = systemSeed();
+    numbers().seed(systemSeed());
 }
 
 void ParentalGate::readFromHost() {
@@ -105,8 +97,8 @@ void ParentalGate::Guard(std::function<void()> action, bool always) {
     }
     engine::Scene* scene = engine::Director::instance().getRunningScene();
     if (!scene || gCurrent) return;  // one gate at a time; a second ask is the same tap again
-    int a = numbers().operand();
-    int b = numbers().operand();
+    int a = Operand(numbers());
+    int b = Operand(numbers());
     auto* gate = engine::makeRef<ParentalGate>(a, b, std::move(action));
     if (gate) scene->addChild(gate, kGateZ);
 }

@@ -2,8 +2,7 @@
 // icon of the emoji package, one of our SVG templates or another picture of the pack, placed
 // in the picture's box and rendered by librsvg with cairo at the picture's pixel size.
 //
-// [SECTION] layer words    [SECTION] colours    [SECTION] SVG text    [SECTION] drawing
-// [SECTION] colour check
+// Sections: layer words · colours · SVG text · drawing · colour check
 #include "assets/art.h"
 
 #include <cairo.h>
@@ -35,9 +34,9 @@ struct Layer {
 };
 
 // Words that place or recolour a layer; every other word is a template parameter.
-const std::set<std::string> kLayerWords = {"box",  "fit",  "scale", "dx",    "dy",  "rot",
-                                           "flip", "crop", "trim",  "alpha", "hue", "sat",
-                                           "tint", "map",  "light", "show",  "hide"};
+const std::set<std::string> kLayerWords = {"box",  "fit",  "scale", "dx",    "dy",   "rot",
+                                           "flip", "crop", "trim",  "alpha", "hue",  "sat",
+                                           "tint", "map",  "light", "show",  "hide", "only"};
 
 bool parseLayer(const std::string& line, Layer& out, std::string& error) {
     std::istringstream words(line);
@@ -370,7 +369,7 @@ bool checkWords(const Layer& l, const std::string& text, std::string& error) {
                              l.source + "'";
     TemplateWords words = templateWords(text);
     for (const auto& [key, value] : l.opts) {
-        if (key == "show" || key == "hide") {
+        if (key == "show" || key == "hide" || key == "only") {
             std::stringstream in(value);
             for (std::string id; std::getline(in, id, ',');) {
                 // "none" stands for no group, in lists whose members show different ones.
@@ -425,6 +424,13 @@ std::string parameterStyle(const Layer& l) {
         Rgb c{};
         if (key == "show" && !ids(value).empty()) {
             css += ids(value) + "{display:inline !important}";
+        } else if (key == "only" && !ids(value).empty()) {
+            // Everything is hidden but these groups, shown even where the template hides them,
+            // with everything in them: the template's own layout and transforms stay, so a
+            // part drawn alone lands exactly where it lies in the whole picture. (Visibility,
+            // unlike display, comes back in a group inside a hidden one.)
+            css += "svg>:not(defs):not(style){visibility:hidden !important}";
+            css += ids(value) + "{display:inline !important;visibility:visible !important}";
         } else if (key == "hide" && !ids(value).empty()) {
             css += ids(value) + "{display:none !important}";
         } else if (!kLayerWords.count(key) && value.size() > 1 && value[0] == '#' &&
@@ -660,6 +666,50 @@ bool drawSvgLayer(cairo_t* cr, const Layer& l, int W, int H, std::string& error)
 
 thread_local int gDepth = 0;
 
+// A picture cut from a larger one ("part=X,Y,W,H" in its extras: the picture is the part at
+// X, Y of a W by H whole): its art is laid out on the whole, so its layers keep the whole's
+// boxes (a face's look drawn with the face's own layer), and only the part is kept.
+struct Whole {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+bool wholeOf(const Entry& e, Whole& out, std::string& error) {
+    out = {0, 0, e.width, e.height};
+    auto it = e.extras.find("part");
+    if (it == e.extras.end()) return true;
+    std::vector<double> v;
+    if (!numbers(it->second, v, 4)) {
+        error = e.name + ": part=" + it->second + " is X,Y,W,H: the part's place in a W by H whole";
+        return false;
+    }
+    out = {int(std::lround(v[0])), int(std::lround(v[1])), int(std::lround(v[2])),
+           int(std::lround(v[3]))};
+    if (out.x < 0 || out.y < 0 || out.x + e.width > out.w || out.y + e.height > out.h) {
+        error = e.name + ": part=" + it->second + " does not hold the picture's " +
+                std::to_string(e.width) + " x " + std::to_string(e.height) + " pixels";
+        return false;
+    }
+    return true;
+}
+
+bool renderLayers(const Entry& e, const std::vector<Entry>& all, int W, int H,
+                  std::vector<uint8_t>& rgba, std::string& error);
+
+// What a ref: layer shows of another picture: the picture, or for a part, the part where it
+// lies on its whole (so a part is referred to with the whole's boxes, as it was drawn).
+bool renderReferred(const Entry& ref, const std::vector<Entry>& all, std::vector<uint8_t>& rgba,
+                    int& w, int& h, std::string& error) {
+    Whole whole;
+    if (!wholeOf(ref, whole, error) || !renderPicture(ref, all, rgba, error)) return false;
+    w = whole.w, h = whole.h;
+    if (!ref.extras.count("part")) return true;
+    std::vector<uint8_t> placed(size_t(whole.w) * size_t(whole.h) * 4, 0);
+    for (int y = 0; y < ref.height; ++y)
+        std::copy_n(&rgba[size_t(y) * size_t(ref.width) * 4], size_t(ref.width) * 4,
+                    &placed[(size_t(whole.y + y) * size_t(whole.w) + size_t(whole.x)) * 4]);
+    rgba = std::move(placed);
+    return true;
+}
+
 bool drawRefLayer(cairo_t* cr, const Layer& l, const Entry& e, const std::vector<Entry>& all, int W,
                   int H, std::string& error) {
     const Entry* ref = nullptr;
@@ -675,16 +725,24 @@ bool drawRefLayer(cairo_t* cr, const Layer& l, const Entry& e, const std::vector
         return false;
     }
     if (!checkWords(l, "", error)) return false;
+    // Recolouring rewrites a drawing's colours; another picture is pixels, which it would
+    // leave as they are without a word.
+    for (const char* word : {"hue", "sat", "light", "tint", "map"}) {
+        if (l.opts.count(word)) {
+            error = std::string("'") + word + "=' recolours drawings: a ref: layer (" + l.source +
+                    ") is a picture's pixels and cannot take it";
+            return false;
+        }
+    }
     std::vector<uint8_t> rgba;
+    int rw = 0, rh = 0;
     ++gDepth;
-    bool ok = renderPicture(*ref, all, rgba, error);
+    bool ok = renderReferred(*ref, all, rgba, rw, rh, error);
     --gDepth;
     if (!ok) return false;
-    Palette p;
-    if (!readPalette(l, p, error)) return false;
-    cairo_surface_t* s = surfaceFromRgba(rgba, ref->width, ref->height);
+    cairo_surface_t* s = surfaceFromRgba(rgba, rw, rh);
     Source src;
-    ok = cropOf(l, ref->width, ref->height, src, error);
+    ok = cropOf(l, rw, rh, src, error);
     if (ok && l.opts.count("trim") && !inkBounds(s, src)) {
         error = "ref:" + l.source + " is empty, nothing to trim to";
         ok = false;
@@ -850,16 +908,31 @@ std::vector<std::string> inertColourParameters(const std::vector<Entry>& all, un
 
 bool renderArt(const Entry& e, const std::vector<Entry>& all, std::vector<uint8_t>& rgba,
                std::string& error) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, e.width, e.height);
+    Whole whole;
+    if (!wholeOf(e, whole, error)) return false;
+    if (!e.extras.count("part")) return renderLayers(e, all, e.width, e.height, rgba, error);
+    std::vector<uint8_t> all4;
+    if (!renderLayers(e, all, whole.w, whole.h, all4, error)) return false;
+    rgba.assign(size_t(e.width) * size_t(e.height) * 4, 0);
+    for (int y = 0; y < e.height; ++y)
+        std::copy_n(&all4[(size_t(whole.y + y) * size_t(whole.w) + size_t(whole.x)) * 4],
+                    size_t(e.width) * 4, &rgba[size_t(y) * size_t(e.width) * 4]);
+    return true;
+}
+
+namespace {
+
+bool renderLayers(const Entry& e, const std::vector<Entry>& all, int W, int H,
+                  std::vector<uint8_t>& rgba, std::string& error) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
     cairo_t* cr = cairo_create(surface);
     bool ok = true;
     for (size_t i = 0; i < e.art.size(); ++i) {
         const std::string& line = e.art[i];
         Layer l;
         std::string why;
-        ok = parseLayer(line, l, why) &&
-             (l.kind == "ref" ? drawRefLayer(cr, l, e, all, e.width, e.height, why)
-                              : drawSvgLayer(cr, l, e.width, e.height, why));
+        ok = parseLayer(line, l, why) && (l.kind == "ref" ? drawRefLayer(cr, l, e, all, W, H, why)
+                                                          : drawSvgLayer(cr, l, W, H, why));
         if (!ok) {
             error = e.name + ": " + why;
             if (i < e.artLines.size()) error += " (art line " + std::to_string(e.artLines[i]) + ")";
@@ -872,12 +945,12 @@ bool renderArt(const Entry& e, const std::vector<Entry>& all, std::vector<uint8_
         cairo_surface_flush(surface);
         const unsigned char* d = cairo_image_surface_get_data(surface);
         int stride = cairo_image_surface_get_stride(surface);
-        rgba.assign(static_cast<size_t>(e.width) * e.height * 4, 0);
-        for (int y = 0; y < e.height; ++y) {
+        rgba.assign(static_cast<size_t>(W) * H * 4, 0);
+        for (int y = 0; y < H; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(d + y * stride);
-            for (int x = 0; x < e.width; ++x) {
+            for (int x = 0; x < W; ++x) {
                 uint32_t p = row[x], a = p >> 24;
-                uint8_t* o = &rgba[(static_cast<size_t>(y) * e.width + x) * 4];
+                uint8_t* o = &rgba[(static_cast<size_t>(y) * W + x) * 4];
                 if (a == 0) continue;
                 auto un = [a](uint32_t c) {
                     return static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
@@ -892,5 +965,7 @@ bool renderArt(const Entry& e, const std::vector<Entry>& all, std::vector<uint8_
     cairo_surface_destroy(surface);
     return ok;
 }
+
+}  // namespace
 
 }  // namespace assetgen

@@ -6,6 +6,8 @@
 // the expanded manifest.tsv beside them. A file whose inputs (its manifest line, the icons,
 // templates and pictures it is drawn from, the generator itself) did not change since the
 // last run is kept as it is, so a rebuild redraws only what changed.
+//
+// Sections: costs and the font · what changed since the last run · drawing on every core · main
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -26,6 +28,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// [SECTION] costs and the font
 
 // Rough work of one file, so the largest start first and the cores finish together.
 double cost(const assetgen::Entry& e) {
@@ -51,6 +55,8 @@ bool copyFont(const std::string& from, const std::string& to, std::string& error
     }
     return assetgen::writeFile(to, bytes, error);
 }
+
+// [SECTION] what changed since the last run
 
 bool readAll(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -122,6 +128,8 @@ std::map<std::string, std::string> readKeys(const std::string& path) {
     return keys;
 }
 
+// [SECTION] drawing on every core
+
 unsigned drawingThreads() {
     unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     if (const char* jobs = std::getenv("JOBS"); jobs && std::atoi(jobs) > 0)
@@ -160,6 +168,8 @@ struct Job {
 };
 
 }  // namespace
+
+// [SECTION] main
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc), plain;

@@ -1,6 +1,8 @@
 // Reading the asset manifest: "|"-separated lines, comments after "#", printf patterns
 // expanded over the ranges given in their extras, "> " art lines under an entry (what its
 // picture shows) and "@list" declarations the art lines pick from.
+//
+// Sections: fields and patterns · art lines · reading the manifest · writing
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +14,8 @@
 
 namespace assetgen {
 namespace {
+
+// [SECTION] fields and patterns
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
@@ -72,6 +76,8 @@ std::string fill(const std::string& pattern, const std::vector<int>& values) {
 const std::set<std::string> kKinds = {"picture", "particle", "sound", "music", "font"};
 
 using Lists = std::map<std::string, std::vector<std::string>>;
+
+// [SECTION] art lines
 
 bool parseSigned(const std::string& s, long& out) {
     if (s.empty() || s.size() > 9) return false;
@@ -176,6 +182,8 @@ bool keepByCondition(std::string& s, bool& keep, std::string& error) {
 }
 
 }  // namespace
+
+// [SECTION] reading the manifest
 
 uint32_t hashName(const std::string& s) {
     uint32_t h = 2166136261u;
@@ -349,6 +357,8 @@ bool readManifest(const std::string& path, std::vector<Entry>& out, std::string&
     }
     return true;
 }
+
+// [SECTION] writing
 
 std::string expandedManifest(const std::vector<Entry>& entries) {
     std::string s =

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <string_view>
 
 #include "assets/generator.h"
 
@@ -40,181 +42,88 @@ struct Emitter {
     double rotatePerSecond = 0, rotatePerSecondVariance = 0;
 };
 
-bool emitterFor(const std::string& category, Emitter& m) {
-    m = Emitter{};
-    if (category == "ambient") {
-        // Slow twinkles all over the screen, for as long as the scene lives.
-        m.maxParticles = 70;
-        m.duration = -1;
-        m.start = {1, 1, 0.9, 0.8};
-        m.startVariance = {0.2, 0.2, 0.2, 0.2};
-        m.finish = {1, 1, 1, 0};
-        m.startSize = 18;
-        m.startSizeVariance = 10;
-        m.finishSize = 6;
-        m.speed = 12;
-        m.speedVariance = 8;
-        m.lifespan = 3;
-        m.lifespanVariance = 1.5;
-        m.positionVarianceX = 512;
-        m.positionVarianceY = 384;
-        m.rotationStartVariance = 180;
-        m.rotationEnd = 90;
-        m.rotationEndVariance = 90;
-    } else if (category == "starburst") {
-        m.maxParticles = 60;
-        m.duration = 0.5;
-        m.start = {1, 0.85, 0.2, 1};
-        m.startVariance = {0, 0.15, 0.2, 0};
-        m.finish = {1, 0.6, 0.1, 0};
-        m.startSize = 36;
-        m.startSizeVariance = 12;
-        m.finishSize = 12;
-        m.gravityY = -250;
-        m.speed = 320;
-        m.speedVariance = 90;
-        m.lifespan = 1.2;
-        m.lifespanVariance = 0.3;
-        m.positionVarianceX = m.positionVarianceY = 10;
-        m.rotationStartVariance = 180;
-        m.rotationEnd = 360;
-        m.rotationEndVariance = 180;
-    } else if (category == "dress") {
-        m.maxParticles = 80;
-        m.duration = 0.8;
-        m.start = {1, 0.6, 0.85, 1};
-        m.startVariance = {0, 0.3, 0.15, 0};
-        m.finish = {1, 1, 1, 0};
-        m.startSize = 28;
-        m.startSizeVariance = 10;
-        m.finishSize = 6;
-        m.gravityY = -60;
-        m.speed = 160;
-        m.speedVariance = 60;
-        m.lifespan = 1.5;
-        m.lifespanVariance = 0.4;
-        m.positionVarianceX = 60;
-        m.positionVarianceY = 80;
-    } else if (category == "ring") {
-        // Every particle leaves at once with one speed: an expanding ring.
-        m.maxParticles = 100;
-        m.duration = 0.15;
-        m.angle = 0;
-        m.start = {0.5, 0.85, 1, 1};
-        m.startVariance = {0.2, 0.1, 0, 0};
-        m.finish = {1, 1, 1, 0};
-        m.startSize = 24;
-        m.startSizeVariance = 6;
-        m.finishSize = 8;
-        m.speed = 280;
-        m.speedVariance = 10;
-        m.lifespan = 1.0;
-        m.lifespanVariance = 0.05;
-    } else if (category == "hearts") {
-        m.maxParticles = 30;
-        m.duration = 0.6;
-        m.angleVariance = 40;
-        m.blendDestination = kOneMinusSrcAlpha;
-        m.start = {1, 0.3, 0.45, 1};
-        m.startVariance = {0, 0.2, 0.2, 0};
-        m.finish = {1, 0.5, 0.7, 0};
-        m.startSize = 40;
-        m.startSizeVariance = 14;
-        m.finishSize = 30;
-        m.gravityY = 60;
-        m.speed = 140;
-        m.speedVariance = 50;
-        m.lifespan = 1.8;
-        m.lifespanVariance = 0.4;
-        m.positionVarianceX = 40;
-        m.positionVarianceY = 20;
-        m.rotationStart = -20;
-        m.rotationStartVariance = 20;
-        m.rotationEnd = 20;
-        m.rotationEndVariance = 20;
-    } else if (category == "swirl") {
-        m.maxParticles = 80;
-        m.duration = 0.8;
-        m.angle = 0;
-        m.emitterType = 1;
-        m.start = {1, 0.95, 0.5, 1};
-        m.startVariance = {0, 0.05, 0.3, 0};
-        m.finish = {1, 0.7, 1, 0};
-        m.startSize = 30;
-        m.startSizeVariance = 8;
-        m.finishSize = 10;
-        m.speed = 0;
-        m.speedVariance = 0;
-        m.lifespan = 1.2;
-        m.lifespanVariance = 0.2;
-        m.maxRadius = 30;
-        m.maxRadiusVariance = 10;
-        m.minRadius = 220;
-        m.rotatePerSecond = 240;
-        m.rotatePerSecondVariance = 60;
-    } else if (category == "sparkles") {
-        m.maxParticles = 90;
-        m.duration = 0.7;
-        m.start = {1, 1, 0.7, 1};
-        m.startVariance = {0, 0, 0.3, 0};
-        m.finish = {1, 0.9, 0.4, 0};
-        m.startSize = 20;
-        m.startSizeVariance = 10;
-        m.finishSize = 4;
-        m.gravityY = -150;
-        m.speed = 200;
-        m.speedVariance = 120;
-        m.lifespan = 1.4;
-        m.lifespanVariance = 0.5;
-        m.positionVarianceX = m.positionVarianceY = 30;
-    } else if (category == "confetti") {
-        // White pieces tumbling down from above the top edge over the whole width; the
-        // completion view tints each emitter with a colour of its own.
-        m.maxParticles = 45;
-        m.duration = 2.6;
-        m.angle = 270;
-        m.angleVariance = 25;
-        m.blendDestination = kOneMinusSrcAlpha;
-        m.start = {1, 1, 1, 1};
-        m.finish = {1, 1, 1, 0.9};
-        m.startSize = 26;
-        m.startSizeVariance = 8;
-        m.finishSize = 22;
-        m.finishSizeVariance = 8;
-        m.gravityY = -110;
-        m.speed = 70;
-        m.speedVariance = 45;
-        m.lifespan = 5.5;
-        m.lifespanVariance = 1;
-        m.positionVarianceX = 540;
-        m.positionVarianceY = 20;
-        m.rotationStartVariance = 180;
-        m.rotationEnd = 540;
-        m.rotationEndVariance = 360;
-    } else if (category == "balloon") {
-        // White balloons: the completion view tints each emitter with its node colour.
-        m.maxParticles = 14;
-        m.duration = 3.0;
-        m.angleVariance = 8;
-        m.blendDestination = kOneMinusSrcAlpha;
-        m.start = {1, 1, 1, 1};
-        m.finish = {1, 1, 1, 0.85};
-        m.startSize = 70;
-        m.startSizeVariance = 18;
-        m.finishSize = 70;
-        m.finishSizeVariance = 18;
-        m.gravityY = 15;
-        m.speed = 110;
-        m.speedVariance = 35;
-        m.lifespan = 7;
-        m.lifespanVariance = 1;
-        m.positionVarianceX = 50;
-        m.rotationStartVariance = 10;
-        m.rotationEndVariance = 10;
-    } else {
-        return false;
-    }
+// One look a manifest category, in the file's own terms; a field not named keeps the
+// Emitter's default.
+struct Look {
+    const char* category;
+    Emitter emitter;
+};
+
+// clang-format off
+constexpr Look kLooks[] = {
+    // Slow twinkles all over the screen, for as long as the scene lives.
+    {"ambient", {.maxParticles = 70, .duration = -1,
+                 .start = {1, 1, 0.9, 0.8}, .startVariance = {0.2, 0.2, 0.2, 0.2}, .finish = {1, 1, 1, 0},
+                 .startSize = 18, .startSizeVariance = 10, .finishSize = 6,
+                 .speed = 12, .speedVariance = 8, .lifespan = 3, .lifespanVariance = 1.5,
+                 .positionVarianceX = 512, .positionVarianceY = 384,
+                 .rotationStartVariance = 180, .rotationEnd = 90, .rotationEndVariance = 90}},
+    {"starburst", {.maxParticles = 60, .duration = 0.5,
+                   .start = {1, 0.85, 0.2, 1}, .startVariance = {0, 0.15, 0.2, 0}, .finish = {1, 0.6, 0.1, 0},
+                   .startSize = 36, .startSizeVariance = 12, .finishSize = 12,
+                   .gravityY = -250, .speed = 320, .speedVariance = 90, .lifespan = 1.2, .lifespanVariance = 0.3,
+                   .positionVarianceX = 10, .positionVarianceY = 10,
+                   .rotationStartVariance = 180, .rotationEnd = 360, .rotationEndVariance = 180}},
+    {"dress", {.maxParticles = 80, .duration = 0.8,
+               .start = {1, 0.6, 0.85, 1}, .startVariance = {0, 0.3, 0.15, 0}, .finish = {1, 1, 1, 0},
+               .startSize = 28, .startSizeVariance = 10, .finishSize = 6,
+               .gravityY = -60, .speed = 160, .speedVariance = 60, .lifespan = 1.5, .lifespanVariance = 0.4,
+               .positionVarianceX = 60, .positionVarianceY = 80}},
+    // Every particle leaves at once with one speed: an expanding ring.
+    {"ring", {.maxParticles = 100, .angle = 0, .duration = 0.15,
+              .start = {0.5, 0.85, 1, 1}, .startVariance = {0.2, 0.1, 0, 0}, .finish = {1, 1, 1, 0},
+              .startSize = 24, .startSizeVariance = 6, .finishSize = 8,
+              .speed = 280, .speedVariance = 10, .lifespan = 1.0, .lifespanVariance = 0.05}},
+    {"hearts", {.maxParticles = 30, .angleVariance = 40, .duration = 0.6, .blendDestination = kOneMinusSrcAlpha,
+                .start = {1, 0.3, 0.45, 1}, .startVariance = {0, 0.2, 0.2, 0}, .finish = {1, 0.5, 0.7, 0},
+                .startSize = 40, .startSizeVariance = 14, .finishSize = 30,
+                .gravityY = 60, .speed = 140, .speedVariance = 50, .lifespan = 1.8, .lifespanVariance = 0.4,
+                .positionVarianceX = 40, .positionVarianceY = 20,
+                .rotationStart = -20, .rotationStartVariance = 20, .rotationEnd = 20, .rotationEndVariance = 20}},
+    // A radial emitter: out from a small circle to a wide one while turning.
+    {"swirl", {.maxParticles = 80, .angle = 0, .duration = 0.8,
+               .start = {1, 0.95, 0.5, 1}, .startVariance = {0, 0.05, 0.3, 0}, .finish = {1, 0.7, 1, 0},
+               .startSize = 30, .startSizeVariance = 8, .finishSize = 10, .emitterType = 1,
+               .speed = 0, .speedVariance = 0, .lifespan = 1.2, .lifespanVariance = 0.2,
+               .maxRadius = 30, .maxRadiusVariance = 10, .minRadius = 220,
+               .rotatePerSecond = 240, .rotatePerSecondVariance = 60}},
+    {"sparkles", {.maxParticles = 90, .duration = 0.7,
+                  .start = {1, 1, 0.7, 1}, .startVariance = {0, 0, 0.3, 0}, .finish = {1, 0.9, 0.4, 0},
+                  .startSize = 20, .startSizeVariance = 10, .finishSize = 4,
+                  .gravityY = -150, .speed = 200, .speedVariance = 120, .lifespan = 1.4, .lifespanVariance = 0.5,
+                  .positionVarianceX = 30, .positionVarianceY = 30}},
+    // White pieces tumbling down from above the top edge over the whole width; the completion
+    // view tints each emitter with a colour of its own.
+    {"confetti", {.maxParticles = 32, .angle = 270, .angleVariance = 25, .duration = 2.6,
+                  .blendDestination = kOneMinusSrcAlpha,
+                  .start = {1, 1, 1, 1}, .finish = {1, 1, 1, 0.9},
+                  .startSize = 26, .startSizeVariance = 8, .finishSize = 22, .finishSizeVariance = 8,
+                  .gravityY = -110, .speed = 70, .speedVariance = 45, .lifespan = 5.5, .lifespanVariance = 1,
+                  .positionVarianceX = 540, .positionVarianceY = 20,
+                  .rotationStartVariance = 180, .rotationEnd = 540, .rotationEndVariance = 360}},
+    // White balloons: the completion view tints each emitter with its node colour.
+    {"balloon", {.maxParticles = 14, .angleVariance = 8, .duration = 3.0,
+                 .blendDestination = kOneMinusSrcAlpha,
+                 .start = {1, 1, 1, 1}, .finish = {1, 1, 1, 0.85},
+                 .startSize = 70, .startSizeVariance = 18, .finishSize = 70, .finishSizeVariance = 18,
+                 .gravityY = 15, .speed = 110, .speedVariance = 35, .lifespan = 7, .lifespanVariance = 1,
+                 .positionVarianceX = 50,
+                 .rotationStartVariance = 10, .rotationEndVariance = 10}},
+};
+// clang-format on
+
+constexpr bool categoriesUnique() {
+    for (size_t i = 0; i < std::size(kLooks); ++i)
+        for (size_t j = i + 1; j < std::size(kLooks); ++j)
+            if (std::string_view(kLooks[i].category) == kLooks[j].category) return false;
     return true;
+}
+static_assert(categoriesUnique(), "two looks for one particle category");
+
+const Emitter* emitterFor(const std::string& category) {
+    for (const Look& look : kLooks)
+        if (category == look.category) return &look.emitter;
+    return nullptr;
 }
 
 std::string num(double v) {
@@ -262,11 +171,12 @@ bool gzip(const std::string& in, std::string& out) {
 
 bool writeParticle(const Entry& e, const std::vector<Entry>& all, const std::string& dir,
                    std::string& error) {
-    Emitter m;
-    if (!emitterFor(e.category, m)) {
+    const Emitter* look = emitterFor(e.category);
+    if (!look) {
         error = e.name + ": no particle look for the category '" + e.category + "'";
         return false;
     }
+    const Emitter& m = *look;
     auto tex = e.extras.find("texture");
     const Entry* texture = nullptr;
     if (tex != e.extras.end()) {

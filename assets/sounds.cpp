@@ -4,6 +4,9 @@
 // game's mix and encoded as MP3 with LAME, with the encoder-delay tag that lets decoders
 // play it gaplessly; tool loops and the music join their end to their start. Noise is seeded
 // from the file name, so every build writes the same bytes.
+//
+// Sections: synthesis · music · speech · effects by category · levels in the mix · MP3 · measured
+// levels and writing
 #include <fcntl.h>
 #include <lame/lame.h>
 #include <mpg123.h>
@@ -32,6 +35,8 @@ constexpr int kRate = 44100;
 constexpr double kTau = 6.283185307179586;
 
 using Buffer = std::vector<float>;
+
+// [SECTION] synthesis
 
 double midiHz(double note) {
     return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
@@ -160,6 +165,8 @@ void levelTo(Buffer& out, double targetDb, double ceilingDb) {
     }
 }
 
+// [SECTION] music
+
 // The background loop: a gentle music box over soft pads and a round bass, 24 bars of 4/4
 // at 90 beats a minute (64 s). Phrases of four bars follow I-vi-IV-V, and the melody's
 // phrases answer each other (A A B A B A) so a minute does not sound like one bar. The piece
@@ -221,6 +228,8 @@ void jingle(Synth& s, const std::string& name, double t0, double amp) {
         s.tone(t0 + k * 0.06, 0.2, hz, hz, amp, 0.002, 0.02, {1.0, 2.0, 3.0});
     }
 }
+
+// [SECTION] speech
 
 // A temporary file of the generator's own, removed when it goes.
 class TempFile {
@@ -429,6 +438,8 @@ bool speak(const std::string& words, Buffer& out, std::string& error) {
         Buffer(voice.begin() + static_cast<long>(a), voice.begin() + static_cast<long>(b)), 235, 8);
     return true;
 }
+
+// [SECTION] effects by category
 
 // The tool sounds that the game plays looped while a tool works: textures without silences,
 // made a little longer than their loop and then joined end to start (see joinEnds).
@@ -646,6 +657,8 @@ bool knownSound(const std::string& c) {
     return false;
 }
 
+// [SECTION] levels in the mix
+
 // The game's mix as a child hears it, in gated dB of full scale after the volume the game
 // plays the sound at: the praise and the cheer loudest, the tool and scene sounds a little
 // under them, taps and clicks about 6 dB under, and the music, at the game's music volume,
@@ -669,6 +682,8 @@ constexpr double kMusicPeakDb = -8.0;
 double dbOf(double gain) {
     return 20 * std::log10(gain);
 }
+
+// [SECTION] MP3
 
 // Joins a loop made `extra` samples longer than its `n`: the part past the end is laid over
 // the start, so the last sample leads into the first as any sample leads into the next.
@@ -758,6 +773,8 @@ bool decodeMp3(const std::string& mp3, Buffer& pcm) {
     mpg123_delete(h);
     return ok && !pcm.empty();
 }
+
+// [SECTION] measured levels and writing
 
 struct Measured {
     Level file;  // the decoded file

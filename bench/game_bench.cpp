@@ -1,6 +1,7 @@
 // The game's own costs headless: one frame of the main screen (timers, actions, particles;
-// no drawing), a whole start-up to the first frame of the main screen in this process, and
-// the headless executable's own start to that frame.
+// no drawing), a whole start-up to the first frame of the main screen in this process, the
+// headless executable's own start to that frame, and a treatment overlay laid on by a finger
+// (one move's brush strokes and the frame's drawing) beside the same overlay faded as a whole.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -21,9 +22,11 @@
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/render_pixman.h"
 #include "engine/store.h"
 #include "host/desktop_host.h"
 #include "scenes/Levels.h"
+#include "scenes/spa/StrokeOverlay.h"
 
 namespace {
 
@@ -99,6 +102,41 @@ void MainScreenFrame(benchmark::State& state) {
     shutdown();
 }
 BENCHMARK(MainScreenFrame)->Unit(benchmark::kMicrosecond);
+
+// A frame of a fill step as the hand spa draws it: the hand, and its mask overlay laid on
+// where a finger moves 6 points a frame back and forth over the palm (Arg 1), or, as before,
+// the whole overlay at the step's opacity (Arg 0). The frame's drawing is the same renderer's.
+void OverlayStrokeFrame(benchmark::State& state) {
+    prepare(storePath());
+    bool brushed = state.range(0) == 1;
+    engine::Scene* scene = engine::makeRef<engine::Scene>();
+    scene->retain();
+    engine::Sprite* hand = engine::Sprite::create("Girl_HandSpa_Char_Duskfell.png");
+    hand->setPosition(515, 341);
+    scene->addChild(hand);
+    const char* mask = "Girl_HandSpa_Char_Mask_Duskfell.png";
+    engine::Sprite* overlay = brushed ? StrokeOverlay::create(mask) : engine::Sprite::create(mask);
+    overlay->setPosition(532, 311);
+    overlay->setOpacity(0);
+    scene->addChild(overlay);
+    if (brushed) static_cast<StrokeOverlay*>(overlay)->clipTo(hand);
+    engine::PixmanRenderer frame;
+    frame.renderScene(scene);
+    int move = 0;
+    for (auto _ : state) {
+        float x = 430 + float((move * 6) % 200), y = 300 + float((move / 33) % 5) * 20;
+        if (brushed)
+            static_cast<StrokeOverlay*>(overlay)->stroke({x, y}, {x + 6, y}, {90, 90, {0, 0}},
+                                                         true);
+        overlay->setOpacity(std::min(250, 5 + 5 * (move % 50)));
+        ++move;
+        frame.renderScene(scene);
+        benchmark::DoNotOptimize(frame.pixels()[512]);
+    }
+    scene->release();
+    shutdown();
+}
+BENCHMARK(OverlayStrokeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A first start of an installation each time: no store file yet, so the start creates it
 // and makes its three first-run writes, each flushed with a full sync.

@@ -10,7 +10,7 @@
 //   bench_play --no-floor              every level, without it (the memory figure alone)
 //   bench_play --benchmark_filter=Play/9   one level
 //   bench_play --frame 2048x1536       at a tablet's frame (the denser pictures), 4:3 kept
-//   bench_play --frames 1024x768,2048x1536,2400x1080
+//   bench_play --frame-sizes 1024x768,2048x1536,2400x1080
 //                                      each frame in a process of its own (its memory is its
 //                                      own), side by side, with the pack of each density:
 //                                      its size and what decoding all of it costs
@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/GameState.h"
+#include "bench/driven.h"
 #include "bench/floor.h"
 #include "desktop/headless.h"
 #include "desktop/options.h"
@@ -87,13 +88,7 @@ void Play(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove_all(work);
         fs::create_directories(work);
-        Options options;
-        options.headless = true;
-        options.drawEveryFrame = true;
-        options.fresh = true;
-        options.store = (work / "store.sqlite").string();
-        options.log = "/dev/null";
-        options.deviceLanguage = "en";
+        Options options = bench::DrawnRun(work / "store.sqlite");
         options.frameWidth = gFrameWidth;
         options.frameHeight = gFrameHeight;
 
@@ -316,9 +311,9 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--no-floor") {
             gFloor = false;
-        } else if ((a == "--frame" || a == "--frames" || a == "--summary") && i + 1 < argc) {
+        } else if ((a == "--frame" || a == "--frame-sizes" || a == "--summary") && i + 1 < argc) {
             std::string value = argv[++i];
-            if (a == "--frames") {
+            if (a == "--frame-sizes") {
                 frames = value;
             } else if (a == "--summary") {
                 summary = value;

@@ -2,6 +2,8 @@
 // each beside its floor: the same draws composed by raw pixman calls with nothing of the
 // engine around them; and a screenshot beside the PNG writer screenshots used before.
 // Counters: ms (engine), floor_ms (raw pixman), ratio (engine over floor).
+//
+// Sections: the busy frame and its floor · benchmarks
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -34,6 +36,8 @@ using namespace engine;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// [SECTION] the busy frame and its floor
 
 uint32_t premul(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | ((r * a / 255) << 16) | ((g * a / 255) << 8) | (b * a / 255);
@@ -152,6 +156,8 @@ void timeBesideFloor(benchmark::State& state, Frame&& engineFrame,
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = ms / floorMs;
 }
+
+// [SECTION] benchmarks
 
 void BM_BusyFrame(benchmark::State& state) {
     BusyScene s;

@@ -70,6 +70,7 @@ enum Flag {
     kDrawEveryFrame,
     kParentalGate,
     kStretch,
+    kStill,
     kVersion,
     kScript,
     kLog,
@@ -86,6 +87,7 @@ constexpr option kLongOptions[] = {
     {"draw-every-frame", no_argument, nullptr, kDrawEveryFrame},
     {"parental-gate", no_argument, nullptr, kParentalGate},
     {"stretch", no_argument, nullptr, kStretch},
+    {"still", no_argument, nullptr, kStill},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"script", required_argument, nullptr, kScript},
@@ -146,6 +148,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const char* lan
                 break;
             case kStretch:
                 o.stretch = true;
+                break;
+            case kStill:
+                o.still = true;
                 break;
             case kHelp:
                 o.help = true;
@@ -211,6 +216,7 @@ std::string UsageText(const std::string& program) {
            "  --frame WxH             headless: the frame's size in pixels (default 1024x768)\n"
            "  --stretch               stretch the game over the whole frame or window instead\n"
            "                          of keeping its 4:3 shape\n"
+           "  --still                 the characters hold still: no blinks, breath or looks\n"
            "  --assets DIR            a folder of real art laid over the built-in pack\n"
            "  --device-language CODE  the device language (ISO 639-1), default from LANG\n"
            "  --seed N                seed of every random choice (default 1)\n"

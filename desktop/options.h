@@ -26,6 +26,8 @@ struct Options {
     int frameWidth = 1024, frameHeight = 768;
     // The design area stretched over the whole frame (exact fit) rather than kept at 4:3.
     bool stretch = false;
+    // The characters hold still: no blinking, breathing or looks (their nodes are not made).
+    bool still = false;
     std::string assets;
     std::string deviceLanguage;
     uint32_t seed = 1;

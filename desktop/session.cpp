@@ -1,6 +1,7 @@
 // Start-up and shutdown of a run.
 #include "desktop/session.h"
 #include "app/Album.h"
+#include "app/Faces.h"
 
 #include <chrono>
 #include <filesystem>
@@ -184,6 +185,10 @@ bool Session::start(const Options& options, const std::string& exePath, std::str
 
     engine::Device::setLanguageCode(options.deviceLanguage);
     engine::Random::seed(options.seed);
+    // The faces' timing has a stream of its own, so living faces change none of the game's
+    // draws; --still makes none at all (to compare a run with and without them).
+    Face::setEnabled(!options.still);
+    Face::seedTiming(options.seed);
     // The gate's sums: repeatable headless, where a script answers them; anywhere a child
     // plays, different at every start.
     if (options.headless)

@@ -6,6 +6,8 @@
 // bars, or fills the window with --stretch; touches in the bars are ignored.
 //
 // DUSKFELL_WINDOW_STATS=FILE writes at the end what the frames cost (the window benchmark).
+//
+// Sections: SDL's pieces · the window · running
 #include "desktop/window.h"
 
 #include <SDL.h>
@@ -38,6 +40,8 @@ using Phase = engine::EventDispatcher::Phase;
 constexpr int kMaxStepsPerPresent = 4;
 constexpr int kWidth = engine::PixmanRenderer::kFrameWidth;
 constexpr int kHeight = engine::PixmanRenderer::kFrameHeight;
+
+// [SECTION] SDL's pieces
 
 struct SdlDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -83,6 +87,8 @@ std::optional<DesktopScreens::Key> screenKey(SDL_Keycode key) {
             return std::nullopt;
     }
 }
+
+// [SECTION] the window
 
 class Window {
 public:
@@ -355,6 +361,8 @@ private:
 };
 
 }  // namespace
+
+// [SECTION] running
 
 int RunWindow(const Options& options, const std::string& exePath) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {

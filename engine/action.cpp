@@ -1,6 +1,9 @@
 // Timing follows one rule: an interval action's progress is its elapsed time over its
 // duration, clamped to [0, 1]; the first step only starts it (progress 0), so an action run
 // during frame N ends on frame N + duration·60.
+//
+// Sections: intervals · instants · moves, scales, turns and fades · frame animation · sequences and
+// spawns · repeats · easing · the action manager
 #include "engine/action.h"
 
 #include <algorithm>
@@ -18,6 +21,8 @@ constexpr double kTimeEpsilon = 1e-6;
 
 }  // namespace
 
+// [SECTION] intervals
+
 void ActionInterval::step(float dt) {
     if (firstTick_) {
         firstTick_ = false;
@@ -34,6 +39,8 @@ bool ActionInterval::isDone() const {
     return !firstTick_ && elapsed_ + kTimeEpsilon >= duration_;
 }
 
+// [SECTION] instants
+
 void Show::update(float) {
     target_->setVisible(true);
 }
@@ -43,6 +50,8 @@ void Hide::update(float) {
 void CallFunc::update(float) {
     if (fn_) fn_();
 }
+
+// [SECTION] moves, scales, turns and fades
 
 void MoveTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -126,6 +135,8 @@ Animate::Animate(std::vector<std::string> frames, float delayPerFrame, unsigned 
       loops_(loops),
       restore_(restoreOriginalFrame) {}
 
+// [SECTION] frame animation
+
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     shown_ = -1;
@@ -161,6 +172,8 @@ Sequence::Sequence(std::vector<std::unique_ptr<FiniteTimeAction>> actions)
     }
     duration_ = total;
 }
+
+// [SECTION] sequences and spawns
 
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -244,6 +257,8 @@ void Spawn::stop() {
 Repeat::Repeat(std::unique_ptr<FiniteTimeAction> inner, unsigned times)
     : ActionInterval(inner->duration() * float(times)), inner_(std::move(inner)), times_(times) {}
 
+// [SECTION] repeats
+
 void Repeat::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     done_ = 0;
@@ -299,6 +314,8 @@ void RepeatForever::stop() {
 EaseAction::EaseAction(std::unique_ptr<ActionInterval> inner, Curve curve)
     : ActionInterval(inner->duration()), inner_(std::move(inner)), curve_(curve) {}
 
+// [SECTION] easing
+
 void EaseAction::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     inner_->startWithTarget(target);
@@ -335,6 +352,8 @@ float EaseAction::ease(Curve curve, float t) {
     }
     return t;
 }
+
+// [SECTION] the action manager
 
 Action* ActionManager::add(std::unique_ptr<Action> action, Node* target) {
     Action* raw = action.get();

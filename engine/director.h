@@ -7,6 +7,7 @@
 // Sections: view · director · application
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -218,6 +219,29 @@ public:
     static float unit();
     // Uniform in [-1, 1).
     static float minusOneToOne() { return unit() * 2 - 1; }
+};
+
+// A stream of random numbers of its own, for choices that must leave what Random draws next
+// untouched (the parents' gate's sums, the characters' blinks). splitmix64: the same numbers
+// from the same seed with every standard library, and well mixed from the first draw on, so
+// neighbouring seeds start on unrelated numbers.
+class RandomStream {
+public:
+    explicit RandomStream(uint64_t seed = 0) : state_(seed) {}
+    void seed(uint64_t s) { state_ = s; }
+    uint64_t next() {
+        uint64_t z = (state_ += 0x9e3779b97f4a7c15u);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [lo, hi).
+    float between(float lo, float hi) {
+        return lo + (hi - lo) * float(next() >> 40) / float(uint64_t(1) << 24);
+    }
+
+private:
+    uint64_t state_;
 };
 
 }  // namespace engine

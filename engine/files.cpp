@@ -1,5 +1,6 @@
 #include "engine/files.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,8 +29,17 @@ bool isSafeName(const std::string& name) {
 
 }  // namespace
 
+namespace {
+std::atomic<uint64_t> gGeneration{1};
+}  // namespace
+
 void Files::setSearchPaths(std::vector<std::string> folders) {
     paths() = std::move(folders);
+    ++gGeneration;
+}
+
+uint64_t Files::generation() {
+    return gGeneration.load();
 }
 const std::vector<std::string>& Files::searchPaths() {
     return paths();
@@ -37,6 +47,7 @@ const std::vector<std::string>& Files::searchPaths() {
 
 void Files::setSource(std::shared_ptr<AssetSource> s) {
     source() = std::move(s);
+    ++gGeneration;
 }
 
 std::string Files::resolve(const std::string& name) {

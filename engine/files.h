@@ -4,6 +4,7 @@
 // names ("tap_sound_Duskfell.mp3").
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,9 @@ public:
     // Whether a place locate() gave is the source's rather than a path.
     static bool isSourceMark(const std::string& where) { return where.rfind(kSourceMark, 0) == 0; }
     static constexpr const char* kSourceMark = "asset:";
-    // The whole file, or false when it cannot be read.
+    // Changes whenever the folders or the source do, so what was read from them can be
+    // read again.
+    static uint64_t generation();
     // What tells this file apart from every other: its path when a folder holds it, the name
     // marked as the source's when only the source has it, empty when nothing has it.
     static std::string locate(const std::string& name);

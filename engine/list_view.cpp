@@ -1,3 +1,8 @@
+// The horizontal and vertical list view: a row of items that the finger drags, glides on
+// after a fling, springs back from its ends and scrolls to an item; its scroll bar and the
+// cues that show more lies beyond an edge.
+//
+// Sections: the scroll bar and the feel · items · scrolling · touches · scroll cues
 #include "engine/list_view.h"
 
 #include <algorithm>
@@ -9,6 +14,8 @@
 
 namespace engine::ui {
 namespace {
+
+// [SECTION] the scroll bar and the feel
 
 // The bar that shows where the view lies along the row.
 class ScrollBar : public Node {
@@ -35,6 +42,8 @@ constexpr float kGlideMinSpeed = 100;
 constexpr float kOverPullResistance = 0.5f;
 
 }  // namespace
+
+// [SECTION] items
 
 bool ListView::init() {
     anchor_ = {0, 0};
@@ -154,6 +163,8 @@ void ListView::relayout() {
     moveInner(clamped(p));
 }
 
+// [SECTION] scrolling
+
 Vec2 ListView::minPosition() const {
     Size inner = inner_->getContentSize();
     return {contentSize_.width - inner.width, contentSize_.height - inner.height};
@@ -263,6 +274,8 @@ void ListView::updateScrollBar() {
     }
 }
 
+// [SECTION] touches
+
 float ListView::overflowAtStart() const {
     Vec2 p = inner_->getPosition();
     Vec2 lo = minPosition();
@@ -353,6 +366,8 @@ void ListView::onExit() {
     stopAutoScroll();
     Node::onExit();
 }
+
+// [SECTION] scroll cues
 
 ScrollCues* ScrollCues::create(ListView* list, const std::string& picture, float gap) {
     return makeRef<ScrollCues>(list, picture, gap);

@@ -68,6 +68,31 @@ public:
     void setRotation(float degrees) { rotation_ = degrees; }
     float getRotation() const { return rotation_; }
 
+    // Drawing only: a pose on top of the transform, scaled about `pivot` and moved by
+    // `offset`, both in the node's own space. The node and its children are drawn posed, while
+    // its position, scale, bounding box and every hit test stay as set: a character breathes
+    // and hops without moving anything a finger or a script aims at.
+    struct Pose {
+        Vec2 pivot;
+        Vec2 scale{1, 1};
+        Vec2 offset;
+        bool operator==(const Pose&) const = default;
+        bool isRest() const {
+            return scale.x == 1 && scale.y == 1 && offset.x == 0 && offset.y == 0;
+        }
+        // The pose as a transform of the node's own space.
+        AffineTransform transform() const {
+            return {scale.x,
+                    0,
+                    0,
+                    scale.y,
+                    pivot.x + offset.x - scale.x * pivot.x,
+                    pivot.y + offset.y - scale.y * pivot.y};
+        }
+    };
+    void setPose(const Pose& pose) { pose_ = pose; }
+    const Pose& getPose() const { return pose_; }
+
     // Appearance. Opacity reads back exactly as set.
     virtual void setOpacity(int opacity);
     int getOpacity() const { return opacity_; }
@@ -188,6 +213,7 @@ protected:
     Vec2 anchor_;
     Size contentSize_;
     float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
+    Pose pose_;
     int opacity_ = 255;
     Color3B color_;
     bool visible_ = true;

@@ -1,3 +1,8 @@
+// Particle systems from particle-designer property lists: the definition parsed once a file
+// (its texture embedded or named), then particles emitted, moved (gravity or radial) and drawn
+// with the definition's blend function.
+//
+// Sections: reading a definition · the system · emitting and moving · drawing
 #include "engine/particle_system.h"
 
 #include <zlib.h>
@@ -16,6 +21,8 @@ namespace engine {
 namespace {
 
 constexpr float kDegToRad = float(M_PI) / 180.0f;
+
+// [SECTION] reading a definition
 
 float m11() {
     return Random::minusOneToOne();
@@ -184,6 +191,8 @@ bool ParticleConfig::parse(const std::string& xml, const std::string& name, Part
     return true;
 }
 
+// [SECTION] the system
+
 bool ParticleSystem::init() {
     anchor_ = {0.5f, 0.5f};
     if (!config_ && !file_.empty()) {
@@ -233,6 +242,8 @@ void ParticleSystem::resetSystem() {
     elapsed_ = emitCounter_ = 0;
     active_ = config_ && config_->maxParticles > 0;
 }
+
+// [SECTION] emitting and moving
 
 void ParticleSystem::emit() {
     const ParticleConfig& c = *config_;
@@ -331,6 +342,8 @@ std::vector<Vec2> ParticleSystem::particlePositions() const {
     for (const Particle& p : particles_) out.push_back(p.pos);
     return out;
 }
+
+// [SECTION] drawing
 
 void ParticleSystem::draw(Renderer& r, const AffineTransform& world) {
     if (!config_ || !config_->texture || particles_.empty() || opacity_ == 0) return;

@@ -689,6 +689,11 @@ void PixmanRenderer::visit(Node* node, const AffineTransform& parentWorld) {
         appliedClip_ = -1;
     }
     AffineTransform world = parentWorld * node->nodeToParentTransform();
+    const bool posed = !node->getPose().isRest();
+    if (posed) {
+        world = world * node->getPose().transform();
+        ++posedDepth_;
+    }
     bool clipped = false;
     // Lists show their items only inside their own rectangle.
     if (auto* list = dynamic_cast<ui::ListView*>(node); list && list->isClippingEnabled()) {
@@ -714,6 +719,7 @@ void PixmanRenderer::visit(Node* node, const AffineTransform& parentWorld) {
         clipStack_.pop_back();
         if (!recording_) useClip(clipStack_.empty() ? -1 : clipStack_.back());
     }
+    if (posed) --posedDepth_;
 }
 
 void PixmanRenderer::record(const Draw& d) {
@@ -744,7 +750,9 @@ void PixmanRenderer::record(const Draw& d) {
 
 void PixmanRenderer::drawTexture(const Texture& texture, const AffineTransform& world, Size size,
                                  const DrawStyle& style) {
-    record({&texture, world, size, style, {}, clipStack_.empty() ? -1 : clipStack_.back()});
+    Draw d{&texture, world, size, style, {}, clipStack_.empty() ? -1 : clipStack_.back()};
+    d.posed = posedDepth_ > 0;
+    record(d);
 }
 
 void PixmanRenderer::fillRect(const AffineTransform& world, Size size, Color4B color,
@@ -908,7 +916,7 @@ void PixmanRenderer::drawPicture(const Draw& d) {
     }
 
     CacheEntry* entry = nullptr;
-    if (!view) {
+    if (!view && !d.posed) {
         if (ti->lastSweep + 30 < gFrame || ti->cache.size() >= kMaxCacheEntries) ti->sweep();
         if (ti->cache.size() >= kMaxCacheEntries) ti->clearCopies();
         auto [it, fresh] = ti->cache.try_emplace(key);

@@ -122,6 +122,9 @@ private:
         int clip;  // index into clipRects_, -1 for none
         // The frame's cover: a filtered edge is carried outwards instead of fading.
         bool solidEdges = false;
+        // Of a posed node (a breath, a hop): drawn from its picture, never from a kept copy,
+        // since its transform creeps from frame to frame.
+        bool posed = false;
     };
     // A frame's draws are gathered between these two, then drawn over opaque black (only
     // inside `bound` when one is given, the rest left as it is).
@@ -152,6 +155,7 @@ private:
     // Clips pushed while walking the tree (indices into clipRects_), the rectangles of this
     // frame's clips, and the one set on the image now (-1: none).
     std::vector<int> clipStack_;
+    int posedDepth_ = 0;  // posed nodes around the one being visited
     std::vector<ClipRect> clipRects_;
     int appliedClip_ = -2;       // -2: not known (set afresh at the next use)
     ClipRect area_{0, 0, 0, 0};  // the part of the target this frame draws

@@ -26,6 +26,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <sstream>
 #include <thread>
 
 #include "engine/files.h"
@@ -45,6 +46,7 @@ struct DecodeJob {
     // The file itself when it lies in no folder (the phone's host served it), read on the
     // main thread, so workers never call into the host.
     std::shared_ptr<const std::string> bytes;
+    Texture::Loader load;  // instead of a file
     int width = 0, height = 0;
     State state = State::Queued;
     bool ok = false, opaque = false;
@@ -59,6 +61,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<size_t> gDecodedBytes{0}, gPeakDecodedBytes{0};
+// A screen asked for the memory freed with it to go back to the system.
+std::atomic<bool> gGiveBack{false};
 std::atomic<uint64_t> gWorkerDecodeNanos{0};
 // Only the main thread takes decodes over, so a plain counter will do.
 double gMainDecodeSeconds = 0;
@@ -235,6 +239,17 @@ bool pictureInfo(const std::string& bytes, int& w, int& h) {
 }
 
 void runDecode(DecodeJob& job) {
+    if (job.load) {
+        job.ok = job.load(job.pixels, job.opaque) &&
+                 job.pixels.size() == size_t(job.width) * size_t(job.height);
+        if (job.ok) {
+            countDecoded(job.pixels.size() * sizeof(uint32_t));
+            job.ink = PixelBox::inkOf(job.pixels.data(), job.width, job.height);
+        } else {
+            job.pixels = {};
+        }
+        return;
+    }
     int w = 0, h = 0, n = 0;
     unsigned char* data = nullptr;
     if (job.bytes)
@@ -299,6 +314,7 @@ public:
             auto copy = std::make_shared<DecodeJob>();
             copy->path = job->path;
             copy->bytes = job->bytes;
+            copy->load = job->load;
             copy->width = job->width;
             copy->height = job->height;
             copy->state = DecodeJob::State::Running;
@@ -311,14 +327,16 @@ public:
     }
 
     // Decodes queued pictures here while the estimated cost of the next one still fits in
-    // `budget` seconds, smallest first.
+    // `budget` seconds, smallest first. Pictures a loader makes are left to the workers: what
+    // they cost (reading files, writing some) says nothing of their size.
     void help(double budget) {
         auto start = Clock::now();
         std::unique_lock lock(mutex_);
         for (;;) {
             double left = budget - std::chrono::duration<double>(Clock::now() - start).count();
-            auto smallest = std::min_element(queue_.begin(), queue_.end(), byCost);
-            if (smallest == queue_.end() || double((*smallest)->cost()) * secondsPerPixel_ > left)
+            auto smallest = std::min_element(queue_.begin(), queue_.end(), byHelpCost);
+            if (smallest == queue_.end() || (*smallest)->load ||
+                double((*smallest)->cost()) * secondsPerPixel_ > left)
                 return;
             std::shared_ptr<DecodeJob> job = std::move(*smallest);
             queue_.erase(smallest);
@@ -345,6 +363,24 @@ public:
         done_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
     }
 
+    bool done(const DecodeJob& job) {
+        std::lock_guard lock(mutex_);
+        return job.state == DecodeJob::State::Done;
+    }
+
+    // Once no decode is queued, a worker gives the memory freed since back to the system
+    // (glibc keeps freed blocks below the bound of mapped ones, on every thread's heap, as
+    // the process's memory unless told otherwise). Off the game's thread: it takes up to a
+    // couple of milliseconds.
+    void trimWhenIdle() {
+#if defined(__GLIBC__)
+        std::lock_guard lock(mutex_);
+        if (threads_.empty()) return;
+        trim_ = true;
+        wake_.notify_one();
+#endif
+    }
+
     // Nobody wants the job any more; a decode under way finishes and is thrown away.
     void drop(DecodeJob& job) {
         std::lock_guard lock(mutex_);
@@ -361,6 +397,11 @@ private:
     static bool byCost(const std::shared_ptr<DecodeJob>& a, const std::shared_ptr<DecodeJob>& b) {
         return a->cost() < b->cost();
     }
+    // As byCost, with the loaders' jobs last of all (help() takes none of them).
+    static bool byHelpCost(const std::shared_ptr<DecodeJob>& a,
+                           const std::shared_ptr<DecodeJob>& b) {
+        return bool(a->load) != bool(b->load) ? !a->load : a->cost() < b->cost();
+    }
     static double timedDecode(DecodeJob& job) {
         auto start = Clock::now();
         runDecode(job);
@@ -368,7 +409,7 @@ private:
     }
     // The cost of a pixel, from the decodes done so far (under the lock).
     void learn(const DecodeJob& job, double seconds) {
-        if (job.cost() > 0)
+        if (job.cost() > 0 && !job.load)
             secondsPerPixel_ = 0.8 * secondsPerPixel_ + 0.2 * seconds / double(job.cost());
     }
 
@@ -382,7 +423,16 @@ private:
     void work() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return !queue_.empty(); });
+            wake_.wait(lock, [&] { return !queue_.empty() || trim_; });
+#if defined(__GLIBC__)
+            if (queue_.empty()) {
+                trim_ = false;
+                lock.unlock();
+                malloc_trim(0);
+                lock.lock();
+                continue;
+            }
+#endif
             auto largest = std::max_element(queue_.begin(), queue_.end(), byCost);
             std::shared_ptr<DecodeJob> job = std::move(*largest);
             queue_.erase(largest);
@@ -406,6 +456,7 @@ private:
     std::deque<std::shared_ptr<DecodeJob>> queue_;
     std::vector<std::thread> threads_;
     int running_ = 0;
+    bool trim_ = false;
     // Measured here: stb_image spends about 6 ns a pixel on the pack's PNG pictures.
     double secondsPerPixel_ = 6e-9;
 };
@@ -481,6 +532,10 @@ const std::vector<uint32_t>& Texture::pixels() const {
     return pixels_;
 }
 
+bool Texture::isReady() const {
+    return decoded_ || (job_ && decodeQueue().done(*job_));
+}
+
 bool Texture::isOpaque() const {
     pixels();
     return opaque_;
@@ -499,6 +554,7 @@ void Texture::takeDecoded() const {
         job = std::make_shared<DecodeJob>();
         job->path = path_;
         job->bytes = std::move(bytes_);
+        job->load = loader_;
         job->width = pixelWidth_;
         job->height = pixelHeight_;
         job->state = DecodeJob::State::Running;
@@ -581,11 +637,10 @@ bool TextureCache::has(const std::string& name) const {
 bool TextureCache::designSize(const std::string& name, int pw, int ph, int& w, int& h) {
     // The pack's expanded manifest holds every picture's design size; a denser picture it
     // does not know is taken as twice its points.
-    if (designPaths_ != Files::searchPaths()) {
-        designPaths_ = Files::searchPaths();
+    if (designGeneration_ != Files::generation()) {
+        designGeneration_ = Files::generation();
         designSizes_.clear();
-        for (auto folder = designPaths_.rbegin(); folder != designPaths_.rend(); ++folder) {
-            std::ifstream in(*folder + "/manifest.tsv");
+        auto readManifest = [this](std::istream& in) {
             std::string line;
             while (std::getline(in, line)) {
                 std::vector<std::string> f;
@@ -597,6 +652,16 @@ bool TextureCache::designSize(const std::string& name, int pw, int ph, int& w, i
                 int fw = std::atoi(f[2].c_str()), fh = std::atoi(f[3].c_str());
                 if (fw > 0 && fh > 0) designSizes_[f[0]] = {fw, fh};
             }
+        };
+        const std::vector<std::string>& folders = Files::searchPaths();
+        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+            std::ifstream in(*folder + "/manifest.tsv");
+            readManifest(in);
+        }
+        // A pack the host serves carries its manifest too.
+        if (std::string text; designSizes_.empty() && Files::readAll("manifest.tsv", text)) {
+            std::istringstream in(text);
+            readManifest(in);
         }
     }
     if (auto it = designSizes_.find(name); it != designSizes_.end()) {
@@ -676,16 +741,50 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
     return t;
 }
 
-std::shared_ptr<Texture> TextureCache::decode(const std::string& name, const std::string& bytes) {
+bool TextureCache::decodePixels(const std::string& bytes, int& width, int& height,
+                                std::vector<uint32_t>& pixels, bool& opaque) {
     int w = 0, h = 0, n = 0;
-    if (!pictureInfo(bytes, w, h) || !sizeFits(w, h)) return nullptr;
+    if (!pictureInfo(bytes, w, h) || !sizeFits(w, h)) return false;
     unsigned char* data = loadFromMemory(bytes, w, h, n);
-    if (!data) return nullptr;
-    bool opaque = false;
+    if (!data) return false;
     PixelBox ink;
-    auto t = Texture::fromPixels(name, w, h, toPremultipliedArgb(data, w, h, opaque, ink));
+    pixels = toPremultipliedArgb(data, w, h, opaque, ink);
     stbi_image_free(data);
+    width = w;
+    height = h;
+    return true;
+}
+
+std::shared_ptr<Texture> TextureCache::decode(const std::string& name, const std::string& bytes) {
+    int w = 0, h = 0;
+    bool opaque = false;
+    std::vector<uint32_t> pixels;
+    if (!decodePixels(bytes, w, h, pixels, opaque)) return nullptr;
+    return Texture::fromPixels(name, w, h, std::move(pixels));
+}
+
+std::shared_ptr<Texture> TextureCache::fromLoader(std::string name, int width, int height,
+                                                  Texture::Loader load) {
+    auto t = std::make_shared<Texture>();
+    t->name_ = std::move(name);
+    t->width_ = t->pixelWidth_ = width;
+    t->height_ = t->pixelHeight_ = height;
+    t->loader_ = std::move(load);
+    // Without threads a queued job waits for the main thread to need it: it would never
+    // fill in, so it is made at its first draw instead.
+    if (decodeAhead_ && kThreadsAvailable) {
+        t->fillsIn_ = true;
+        t->job_ = std::make_shared<DecodeJob>();
+        t->job_->load = t->loader_;
+        t->job_->width = width;
+        t->job_->height = height;
+        decodeQueue().submit(t->job_);
+    }
     return t;
+}
+
+void TextureCache::giveBackMemoryAfterThisScene() {
+    gGiveBack = true;
 }
 
 void TextureCache::setDecodeAhead(bool on) {
@@ -769,7 +868,10 @@ size_t TextureCache::releaseUnused() {
         }
     }
     // Freed outside the lock: a texture's end may wait on the decode queue's lock.
-    return released.size();
+    size_t count = released.size();
+    released.clear();
+    if (gGiveBack.exchange(false)) decodeQueue().trimWhenIdle();
+    return count;
 }
 
 void TextureCache::clear() {

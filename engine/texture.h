@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +39,9 @@ struct PixelBox {
 class Texture {
 public:
     static constexpr int kPlaceholderSize = 64;
+    // Makes a picture's pixels (premultiplied ARGB32, rows top first, exactly its size) and
+    // says whether every one is opaque; false when it cannot. May run on a worker thread.
+    using Loader = std::function<bool(std::vector<uint32_t>& pixels, bool& opaque)>;
 
     // A picture made in memory (render textures, particle textures from their definition),
     // `w` by `h` points of `density` pixels each way.
@@ -65,6 +69,11 @@ public:
     const std::vector<uint32_t>& pixels() const;
     // True once pixels() returns at once.
     bool isDecoded() const { return decoded_; }
+    // True once pixels() returns without decoding or waiting for a worker.
+    bool isReady() const;
+    // A picture that fills in: nothing of it is drawn until it is ready, instead of the
+    // frame waiting for it (pictures from outside the pack, made on a worker).
+    bool fillsIn() const { return fillsIn_; }
     // Every pixel fully opaque, so whatever lies under the picture cannot show through.
     // Known once decoded; pictures written in place (render textures) say no.
     bool isOpaque() const;
@@ -89,9 +98,11 @@ private:
     std::string name_, path_;
     // The file's bytes until they are decoded, when it lies in no folder.
     mutable std::shared_ptr<const std::string> bytes_;
+    Loader loader_;
     int width_ = 0, height_ = 0;
     int pixelWidth_ = 0, pixelHeight_ = 0;
     bool placeholder_ = false;
+    bool fillsIn_ = false;
     mutable bool decoded_ = false;
     mutable bool opaque_ = false;
     mutable PixelBox ink_;
@@ -109,6 +120,15 @@ public:
     std::shared_ptr<Texture> get(const std::string& name);
     // Decodes a PNG or JPEG held in memory; null when it is not a picture.
     static std::shared_ptr<Texture> decode(const std::string& name, const std::string& bytes);
+    // The same, into premultiplied ARGB32 pixels (any thread); false when it is not one.
+    static bool decodePixels(const std::string& bytes, int& width, int& height,
+                             std::vector<uint32_t>& pixels, bool& opaque);
+    // A picture of `width` x `height` pixels that `load` makes. With decoding ahead on it is
+    // made at once on a worker and fills in (drawn once ready; the frame never waits for
+    // it); otherwise at its first draw, as any picture. Not kept by the cache: it lives as
+    // long as what shows it. A loader that fails gives one `warn` and a magenta picture.
+    std::shared_ptr<Texture> fromLoader(std::string name, int width, int height,
+                                        Texture::Loader load);
 
     // Pictures asked for from now on are decoded at once on worker threads. Off by default:
     // a headless run that never draws decodes nothing.
@@ -137,6 +157,11 @@ public:
     // Takes over every decode asked for so far, and waits until no worker is busy, not even
     // with a decode nobody wants any more (start-up, tests).
     void finishDecodes();
+    // A screen that frees many pictures too small to be mapped apart (the album: sixty
+    // thumbnails of 196 KiB, made on the workers' own heaps) asks for that memory to go back
+    // to the system once it is gone: after the next release, a worker does so when idle.
+    // Without it a visit to the album held 10 to 47 MiB for the rest of the run.
+    static void giveBackMemoryAfterThisScene();
     // Forgets every picture that nothing but the cache holds; returns how many. The director
     // calls it once the scene it replaced is released, so what the new scene shows stays.
     size_t releaseUnused();
@@ -169,7 +194,7 @@ private:
     std::atomic<bool> decodeAhead_{false};
     double frameScale_ = 1;
     // Design sizes from the pack's manifest.tsv, read once for these search folders.
-    std::vector<std::string> designPaths_;
+    uint64_t designGeneration_ = 0;  // Files::generation() the sizes were read at
     std::unordered_map<std::string, std::pair<int, int>> designSizes_;
 };
 

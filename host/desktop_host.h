@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "host/host.h"
+#include "app/Host.h"
 
 class DesktopScreens;
 

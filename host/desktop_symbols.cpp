@@ -234,7 +234,7 @@ std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
             Shape share = united(
                 {[a](Pt q) { return circle(q, a, 8.5f); }, [b](Pt q) { return circle(q, b, 8.5f); },
                  [c](Pt q) { return circle(q, c, 8.5f); }, stroke(a, b, 3), stroke(a, c, 3)});
-            p.outlined(share, rgb(70, 144, 244), rgb(40, 96, 190));
+            p.outlined(share, kWhite, rgb(40, 96, 190), 2.2f);
             return p.texture("host:share-sheet");
         }
         case HostSymbol::Advert: {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "app/Host.h"
 
 class JniHost : public Host {
 public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "app/Host.h"
 
 class RecordingHost : public Host {
 public:

@@ -2,6 +2,8 @@
 // by name), and the event log handed to the engine class's static log method. Each native
 // passes its call to the one PhoneEngine and then hands the host the log lines written since
 // the last one, on the thread it was called on.
+//
+// Sections: the log · natives · exported names and the load hook
 #include <jni.h>
 
 #include <cstdio>

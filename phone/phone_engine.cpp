@@ -1,5 +1,7 @@
 // The phone side's rules: who may call what and when, the clock, the input queue, the frame's
 // bytes. The set-up itself is the desktop's Session, with the phone's backends.
+//
+// Sections: who may call · starting · frames · input · lifecycle
 #include "phone/phone_engine.h"
 
 #include <cmath>
@@ -23,6 +25,8 @@ using Phase = engine::EventDispatcher::Phase;
 
 // The longest side a phone's surface may have; anything larger is not a screen.
 constexpr int kLongestSurfaceSide = 16384;
+
+// [SECTION] who may call
 
 bool surfaceFits(int width, int height) {
     return width > 0 && height > 0 && width <= kLongestSurfaceSide && height <= kLongestSurfaceSide;
@@ -73,6 +77,8 @@ bool PhoneEngine::onGameThread(const char* call) const {
     std::string why = refusal();
     return why.empty() || refuse(call, why);
 }
+
+// [SECTION] starting
 
 bool PhoneEngine::start(const PhoneStart& start, PhoneBackends backends) {
     // Claimed at once, so that of two threads starting it together one is refused.
@@ -153,6 +159,8 @@ bool PhoneEngine::startSession(const PhoneStart& start, PhoneBackends backends) 
     return true;
 }
 
+// [SECTION] frames
+
 bool PhoneEngine::surfaceChanged(int width, int height) {
     if (!onGameThread("surfaceChanged")) return false;
     if (!surfaceFits(width, height))
@@ -228,6 +236,8 @@ void PhoneEngine::draw(uint8_t* rgba) {
                             rgba);
 }
 
+// [SECTION] input
+
 bool PhoneEngine::touch(int action, float x, float y) {
     if (action < kDown || action > kCancel || !std::isfinite(x) || !std::isfinite(y)) {
         return refuse("touch", "action " + std::to_string(action) + " at (" + std::to_string(x) +
@@ -278,6 +288,8 @@ void PhoneEngine::drainInput() {
         Director::instance().queueTouch(phase, point);
     }
 }
+
+// [SECTION] lifecycle
 
 bool PhoneEngine::pause() {
     if (!onGameThread("pause")) return false;

@@ -17,13 +17,14 @@ struct FirstPictures {
     // A numbered run from 1 to `count` (the room's eight pieces).
     const char* pattern = nullptr;
     int count = 0;
+    const char* face = nullptr;  // the look its face starts in (uneasy under the dirt)
 };
 
 // clang-format off
 constexpr FirstPictures kFirstPictures[] = {
     {1, "Girl_HandSpa_Char_Duskfell.png"},                            // hand spa
     {2, "Girl_HandNail_Spa_hand_Duskfell.png"},                       // nail spa
-    {3, "Girl_Face_Spa_char_Duskfell.png"},                           // face spa
+    {3, "Girl_Face_Spa_char_Duskfell.png", nullptr, 0, "Face_Girl_Face_Spa_Ew_Duskfell.png"},  // face spa
     {4, "Girl_HairSpa_char_Duskfell.png"},                            // hair spa
     {5, "Girl_FullLegSpa_Char_Duskfell.png"},                         // full-leg spa
     {6, "Girl_HandNail_Decoration_Hand_Duskfell.png"},                // nail decoration
@@ -36,7 +37,7 @@ constexpr FirstPictures kFirstPictures[] = {
     {13, nullptr},                                                    // girl dress-up
     {14, nullptr},                                                    // room cleaning
     {15, nullptr, "Room_Decoration_Use_Item_%d_10_Duskfell.png", 8},  // room decoration
-    {16, "Boy_FaceSpa_view_char_Duskfell.png"},                       // boy face spa
+    {16, "Boy_FaceSpa_view_char_Duskfell.png", nullptr, 0, "Face_Boy_FaceSpa_Ew_Duskfell.png"},  // boy face spa
     {17, nullptr},                                                    // boy face dress-up
     {18, nullptr},                                                    // boy dress-up
 };
@@ -51,6 +52,7 @@ std::vector<std::string> LevelFirstPictures(int level) {
     if (const char* background = FrameInfoForLevel(level).background) names.push_back(background);
     const FirstPictures& first = kFirstPictures[level - 1];
     if (first.picture) names.push_back(first.picture);
+    if (first.face) names.push_back(first.face);
     for (int n = 1; n <= first.count; ++n) {
         char name[96];
         std::snprintf(name, sizeof name, first.pattern, n);

@@ -1,9 +1,9 @@
 #!/bin/sh
 # The layers point one way: engine/ <- app/ <- scenes/ <- desktop/ <- web/ and phone/ (the
 # browser build and the phone library run desktop/'s session; neither includes the other).
-# host/ holds the interface the game calls (host/host.h, under app/) and the backends that
-# call the game's natives (beside desktop/). A folder includes nothing from the folders above
-# it.
+# host/ holds the backends, which implement the host interface the game calls (app/Host.h)
+# and call the game's natives; they stand beside scenes/, above app/. A folder includes
+# nothing from the folders above it.
 cd "$(dirname "$0")/.." || exit 2
 status=0
 check() {
@@ -15,7 +15,7 @@ check() {
     fi
 }
 check engine 'app|host|scenes|desktop|web|phone'
-check app 'scenes|desktop|web|phone'
+check app 'host|scenes|desktop|web|phone'
 check host 'scenes|desktop|web|phone'
 check scenes 'desktop|web|phone'
 check desktop 'web|phone'

@@ -12,6 +12,12 @@ constexpr DressUpAnchor kAnchors[] = {
 };
 static_assert(std::size(kAnchors) == 5);
 
+constexpr FaceLooks kLooks{"Face_Boy_DressUp_Blink_Duskfell.png",
+                           "Face_Boy_DressUp_Happy_Duskfell.png",
+                           nullptr,
+                           nullptr,
+                           {109, 66}};
+
 constexpr DressUpTable kTable{
     .level = 18,
     .prefix = "Boy_DressUp",
@@ -28,6 +34,8 @@ constexpr DressUpTable kTable{
     .lock = &PersistedKeys::Boy_DressUp_Item_lock,
     .mainTool = &Boy_DressUp_MainTool_clicked,
     .subTool = &Boy_DressUp_SubTool_clicked,
+    .face = &kLooks,
+    .breathes = true,
 };
 static_assert(IsSoundTable(kTable));
 

@@ -10,6 +10,12 @@ constexpr DressUpAnchor kAnchors[] = {
 };
 static_assert(std::size(kAnchors) == 3);
 
+constexpr FaceLooks kLooks{"Face_Boy_Face_DressUp_Blink_Duskfell.png",
+                           "Face_Boy_Face_DressUp_Happy_Duskfell.png",
+                           nullptr,
+                           nullptr,
+                           {108, 222}};
+
 constexpr DressUpTable kTable{
     .level = 17,
     .prefix = "Boy_Face_DressUp",
@@ -26,6 +32,7 @@ constexpr DressUpTable kTable{
     .lock = &PersistedKeys::Boy_Face_DressUp_Item_lock,
     .mainTool = &Boy_Face_DressUp_MainTool_clicked,
     .subTool = &Boy_Face_DressUp_SubTool_clicked,
+    .face = &kLooks,
 };
 static_assert(IsSoundTable(kTable));
 

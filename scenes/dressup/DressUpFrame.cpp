@@ -94,6 +94,13 @@ void DressUpFrame::Create_Character(float) {
         container_->addChild(base_, 1);
     }
     addWornItems(true);
+    // The face lies on the base picture, under everything worn; a standing character breathes
+    // with all it wears, about its feet.
+    if (table_.face && base_)
+        if (Face* face = addFace(base_, *table_.face); face && table_.breathes)
+            face->breathe(container_,
+                          {base_->getPositionX(),
+                           base_->getPositionY() - base_->getBoundingBox().size.height / 2});
 }
 
 // Added in category order, so among equal z-orders the lower category lies underneath, and
@@ -315,6 +322,7 @@ void DressUpFrame::Particle(float) {
     int m = putOn_.category;
     if (m < 1 || m > table_.categories) return;
     if (engine::Node* burst = PlayCelebration(this, wornItemPoint(m))) lastCelebration_ = burst;
+    cheerFaces();
 }
 
 engine::Vec2 DressUpFrame::wornItemPoint(int category) const {

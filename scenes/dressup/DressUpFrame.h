@@ -70,6 +70,10 @@ struct DressUpTable {
     // Members whose item column or category column sit a little off the usual place.
     float itemListInset = 130;  // the item column fills the right edge's last this many points
     float categoryListX = 20;   // window x of the category column
+    // The face the base picture shows, which lives (null: none), and whether the character
+    // stands and so breathes.
+    const FaceLooks* face = nullptr;
+    bool breathes = false;
 };
 
 // What the frame's panels rely on in a table: counts within its arrays. Members that build

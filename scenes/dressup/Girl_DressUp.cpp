@@ -13,6 +13,12 @@ constexpr DressUpAnchor kAnchors[] = {
 };
 static_assert(std::size(kAnchors) == 6);
 
+constexpr FaceLooks kLooks{"Face_Girl_DressUp_Blink_Duskfell.png",
+                           "Face_Girl_DressUp_Happy_Duskfell.png",
+                           nullptr,
+                           nullptr,
+                           {115, 111}};
+
 constexpr DressUpTable kTable{
     .level = 13,
     .prefix = "Girl_DressUp",
@@ -29,6 +35,8 @@ constexpr DressUpTable kTable{
     .lock = &PersistedKeys::Girl_DressUp_Item_lock,
     .mainTool = &Girl_DressUp_MainTool_clicked,
     .subTool = &Girl_DressUp_SubTool_clicked,
+    .face = &kLooks,
+    .breathes = true,
 };
 static_assert(IsSoundTable(kTable));
 

@@ -15,6 +15,12 @@ constexpr DressUpAnchor kAnchors[] = {
 };
 static_assert(std::size(kAnchors) == 8);
 
+constexpr FaceLooks kLooks{"Face_Girl_MakeUp_Blink_Duskfell.png",
+                           "Face_Girl_MakeUp_Happy_Duskfell.png",
+                           nullptr,
+                           nullptr,
+                           {153, 214}};
+
 constexpr DressUpTable kTable{
     .level = 9,
     .prefix = "Girl_MakeUp",
@@ -32,6 +38,7 @@ constexpr DressUpTable kTable{
     .lock = &PersistedKeys::Girl_MakeUp_Item_lock,
     .mainTool = &Girl_MakeUp_MainTool_clicked,
     .subTool = &Girl_MakeUp_SubTool_clicked,
+    .face = &kLooks,
 };
 static_assert(IsSoundTable(kTable));
 

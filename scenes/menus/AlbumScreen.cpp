@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "app/Effects.h"
 #include "app/ParentalGate.h"
@@ -59,21 +58,23 @@ bool AlbumScreen::init() {
     return true;
 }
 
-// Shows the photo on `sprite`, as large as fits `w` x `h` design points.
-void AlbumScreen::showPhoto(engine::Sprite* sprite, const Photo& photo, float w, float h) const {
-    auto texture = photoTexture(photo);
-    if (!texture) return;
-    sprite->setTexture(texture);
+// Shows `picture` on `sprite`, as large as fits `w` x `h` design points. Its size is known
+// before its pixels, so the place is right while it still fills in.
+void AlbumScreen::showPhoto(engine::Sprite* sprite, std::shared_ptr<engine::Texture> picture,
+                            float w, float h) const {
+    if (!picture) return;
+    sprite->setTexture(std::move(picture));
     engine::Size s = sprite->getContentSize();
     float k = std::min(w / std::max(1.0f, s.width), h / std::max(1.0f, s.height));
     sprite->setScale(k * win_.sx, k * win_.sy);
 }
 
-std::shared_ptr<engine::Texture> AlbumScreen::photoTexture(const Photo& photo) const {
-    std::ifstream in(Album::shared().path(photo.file), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return nullptr;
-    return engine::TextureCache::decode("album:" + photo.file, bytes);
+// The grid's picture of a photo: its thumbnail, read on a worker; one asked for before (the
+// grid built again after a delete) is taken again.
+std::shared_ptr<engine::Texture> AlbumScreen::thumbnailOf(const Photo& photo) {
+    auto& kept = thumbnailPictures_[photo.file];
+    if (!kept) kept = Album::shared().thumbnail(photo);
+    return kept;
 }
 
 void AlbumScreen::buildGrid() {
@@ -81,6 +82,10 @@ void AlbumScreen::buildGrid() {
     thumbs_.clear();
     photos_ = Album::shared().photos();
     std::reverse(photos_.begin(), photos_.end());
+    std::erase_if(thumbnailPictures_, [this](const auto& entry) {
+        return std::none_of(photos_.begin(), photos_.end(),
+                            [&](const Photo& p) { return p.file == entry.first; });
+    });
     grid_ = engine::makeRef<engine::Node>();
     addChild(grid_, 10);
     // After the last photo an empty print waits for the next one (in the middle of the first
@@ -113,13 +118,7 @@ void AlbumScreen::buildGrid() {
         auto* frame = engine::Sprite::create(kFrame);
         hang(frame, i);
         auto* thumb = engine::Sprite::create(kFrame);
-        if (auto texture = photoTexture(photos_[i])) {
-            thumb->setTexture(texture);
-            engine::Size s = thumb->getContentSize();
-            float k =
-                std::min(kThumbW / std::max(1.0f, s.width), kThumbH / std::max(1.0f, s.height));
-            thumb->setScale(k * win_.sx, k * win_.sy);
-        }
+        showPhoto(thumb, thumbnailOf(photos_[i]), kThumbW, kThumbH);
         thumb->setPosition(x * win_.sx, y * win_.sy);
         thumb->setRotation(frame->getRotation());
         grid_->addChild(thumb, 2);
@@ -135,7 +134,24 @@ bool AlbumScreen::onTouchBegan(engine::Touch* touch, engine::Event*) {
     touchStart_ = CompensateViewScale(touch->getLocation());
     gridStartY_ = grid_ ? grid_->getPositionY() : 0;
     dragged_ = false;
+    // A finger down on a photo: its full picture is asked for now, so that by the time the
+    // finger lifts the worker has decoded it for the large view.
+    if (!large_) {
+        size_t index = thumbnailAt(touchStart_);
+        if (index < photos_.size() && (!largeAhead_ || largeAheadIndex_ != index)) {
+            largeAhead_ = Album::shared().picture(photos_[index]);
+            largeAheadIndex_ = index;
+        }
+    }
     return true;
+}
+
+size_t AlbumScreen::thumbnailAt(engine::Vec2 p) const {
+    if (!grid_) return thumbs_.size();
+    engine::Vec2 local = grid_->convertToNodeSpace(p);
+    for (size_t i = 0; i < thumbs_.size(); ++i)
+        if (thumbs_[i]->getBoundingBox().containsPoint(local)) return i;
+    return thumbs_.size();
 }
 
 void AlbumScreen::onTouchMoved(engine::Touch* touch, engine::Event*) {
@@ -148,14 +164,8 @@ void AlbumScreen::onTouchMoved(engine::Touch* touch, engine::Event*) {
 
 void AlbumScreen::onTouchEnded(engine::Touch* touch, engine::Event*) {
     if (large_ || dragged_ || !grid_) return;
-    engine::Vec2 p = CompensateViewScale(touch->getLocation());
-    engine::Vec2 local = grid_->convertToNodeSpace(p);
-    for (size_t i = 0; i < thumbs_.size(); ++i) {
-        if (thumbs_[i]->getBoundingBox().containsPoint(local)) {
-            showLarge(i);
-            return;
-        }
-    }
+    size_t index = thumbnailAt(CompensateViewScale(touch->getLocation()));
+    if (index < thumbs_.size()) showLarge(index);
 }
 
 void AlbumScreen::showLarge(size_t index) {
@@ -173,7 +183,19 @@ void AlbumScreen::showLarge(size_t index) {
     frame->setPosition(512 * win_.sx, (400 - kLargeFrameBelow) * win_.sy);
     large_->addChild(frame, 1);
     auto* photo = engine::Sprite::create(kFrame);
-    showPhoto(photo, photos_[index], kLargeW, kLargeH);
+    auto picture = largeAhead_ && largeAheadIndex_ == index
+                       ? std::move(largeAhead_)
+                       : Album::shared().picture(photos_[index]);
+    largeAhead_ = nullptr;
+    if (picture && picture->fillsIn() && !picture->isReady() && thumbs_[index]) {
+        // Until the worker is done, the thumbnail stands in for it, scaled up.
+        showPhoto(photo, thumbs_[index]->getTexture(), kLargeW, kLargeH);
+        largePending_ = std::move(picture);
+        largePhoto_ = photo;
+        scheduleKeyed([this](float) { fillLarge(); }, "fillLarge", 0, engine::kRepeatForever, 0);
+    } else {
+        showPhoto(photo, std::move(picture), kLargeW, kLargeH);
+    }
     photo->setPosition(512 * win_.sx, 400 * win_.sy);
     large_->addChild(photo, 1);
     AddButtonMenu(
@@ -181,10 +203,19 @@ void AlbumScreen::showLarge(size_t index) {
         {512 * win_.sx, 70 * win_.sy}, 2);
 }
 
+void AlbumScreen::fillLarge() {
+    if (largePending_ && !largePending_->isReady()) return;
+    if (largePending_ && large_) showPhoto(largePhoto_, std::move(largePending_), kLargeW, kLargeH);
+    largePending_ = nullptr;
+    unscheduleKeyed("fillLarge");
+}
+
 void AlbumScreen::closeLarge() {
     if (!large_) return;
     large_->removeFromParent();
     large_ = nullptr;
+    largePending_ = nullptr;
+    unscheduleKeyed("fillLarge");
 }
 
 void AlbumScreen::Delete_clicked(engine::Node*) {
@@ -199,6 +230,11 @@ void AlbumScreen::Delete_clicked(engine::Node*) {
             buildGrid();
         },
         true);
+}
+
+AlbumScreen::~AlbumScreen() {
+    // The thumbnails and their filtered copies are many blocks of a few hundred KiB.
+    engine::TextureCache::giveBackMemoryAfterThisScene();
 }
 
 void AlbumScreen::Home_clicked(engine::Node*) {

@@ -4,6 +4,7 @@
 // grid first).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class AlbumScreen : public engine::Layer, public ViewScalingChain<AlbumScreen> {
 public:
     static constexpr int kColumns = 3;
 
+    ~AlbumScreen() override;
     bool init() override;
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
@@ -45,13 +47,24 @@ public:
 
 private:
     void buildGrid();
-    std::shared_ptr<engine::Texture> photoTexture(const Photo& photo) const;
-    void showPhoto(engine::Sprite* sprite, const Photo& photo, float w, float h) const;
+    std::shared_ptr<engine::Texture> thumbnailOf(const Photo& photo);
+    void showPhoto(engine::Sprite* sprite, std::shared_ptr<engine::Texture> picture, float w,
+                   float h) const;
+    // The grid's photo under a point of the screen, or thumbs_.size() for none.
+    size_t thumbnailAt(engine::Vec2 p) const;
+    // Shows the large photo's own picture once its worker is done.
+    void fillLarge();
 
     WindowFactors win_;
     std::vector<Photo> photos_;  // newest first
     engine::Node* grid_ = nullptr;
     std::vector<engine::Sprite*> thumbs_;
+    std::map<std::string, std::shared_ptr<engine::Texture>> thumbnailPictures_;
+    // The full picture asked for when a finger went down on a photo, and the one the large
+    // view waits for.
+    std::shared_ptr<engine::Texture> largeAhead_, largePending_;
+    size_t largeAheadIndex_ = 0;
+    engine::Sprite* largePhoto_ = nullptr;
     engine::Node* large_ = nullptr;
     size_t largeIndex_ = 0;
     float gridTop_ = 0, gridBottom_ = 0;  // how far the grid may scroll

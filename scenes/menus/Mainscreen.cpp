@@ -6,6 +6,7 @@
 
 #include "app/AdmobHelper.h"
 #include "app/Effects.h"
+#include "app/Faces.h"
 #include "app/GameState.h"
 #include "app/ParentalGate.h"
 #include "app/PersistedKeys.h"
@@ -29,6 +30,18 @@ constexpr DeviceTitle kDeviceTitles[] = {
 };
 static_assert(std::size(kDeviceTitles) == 11);
 constexpr int kAnyOtherLanguage = 3;
+
+constexpr FaceLooks kGirlLooks{
+    "Face_MainScreen_Girl_Blink_Duskfell.png", nullptr, nullptr, nullptr, {102, 82}};
+constexpr FaceLooks kBoyLooks{
+    "Face_MainScreen_Boy_Blink_Duskfell.png", nullptr, nullptr, nullptr, {70, 59}};
+
+// The two stand on the grass, blinking and breathing about their feet (the middle of their
+// pictures' lower edge).
+void Live(engine::Sprite* character, const FaceLooks& looks) {
+    if (Face* face = Face::attach(character, looks))
+        face->breathe(character, {character->getContentSize().width / 2, 0});
+}
 
 // Wait, squeeze, hop twice in place, then (for the play button) spin, and grow back.
 std::unique_ptr<engine::RepeatForever> IdleAnimation(bool spin) {
@@ -95,6 +108,8 @@ bool Mainscreen::init() {
     character2_->setPosition(834 * win.sx, 0);
     character2_->setAnchorPoint({0.5f, 0});
     addChild(character2_, 1);
+    Live(character1_, kGirlLooks);
+    Live(character2_, kBoyLooks);
 
     playButton_ = engine::Sprite::create("Play_Button_Duskfell.png");
     playButton_->setPosition(512 * win.sx, 240 * win.sy);

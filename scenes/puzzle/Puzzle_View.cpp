@@ -86,6 +86,10 @@ void Puzzle_View::Create_View(float) {
     pieceCount_ = row.pieces;
 
     engine::Vec2 centre{win_.size.width / 2, win_.size.height / 2};
+    // A faint ghost of the picture on the board shows where each piece goes; the pieces and
+    // the finished picture lie over it.
+    ghost_ = addSprite(Format("PuzzleView_ghost_%d_Duskfell.png", puzzle_),
+                       centre + engine::Vec2{0, kPictureRaise}, 0);
     full_ = addSprite(Format("PuzzleView_full %d_Duskfell.png", puzzle_),
                       centre + engine::Vec2{0, kPictureRaise}, 0);
     if (full_) full_->setVisible(false);
@@ -210,4 +214,5 @@ void Puzzle_View::ComleteView(float) {
     unfoldSettingPanel();
     ShowCompletionView(
         this, [this](engine::Node* sender) { BlackBG_clicked(sender); }, info_.panelZ);
+    celebrateCharacter();
 }

@@ -68,6 +68,7 @@ private:
     std::array<engine::Vec2, kMaxPieces> starts_{};
     std::array<engine::Menu*, kPuzzleCount> buttonMenus_{};
     engine::Sprite *board_ = nullptr, *bottomPanel_ = nullptr, *full_ = nullptr, *finger_ = nullptr;
+    engine::Sprite* ghost_ = nullptr;
     engine::Node* celebration_ = nullptr;
     struct {
         int x = 512, y = 384;

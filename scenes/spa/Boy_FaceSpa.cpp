@@ -1,6 +1,7 @@
 // The boy face spa's cast, its three painting steps and its two tapped tools.
 #include "scenes/spa/Boy_FaceSpa.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ constexpr Vec2 kCheckpoints[] = {
 // clang-format on
 static_assert(std::size(kCheckpoints) == 40);
 
+constexpr FaceLooks kLooks{"Face_Boy_FaceSpa_Blink_Duskfell.png",
+                           "Face_Boy_FaceSpa_Happy_Duskfell.png",
+                           "Face_Boy_FaceSpa_Laugh_Duskfell.png",
+                           "Face_Boy_FaceSpa_Ew_Duskfell.png",
+                           {111, 288}};
 constexpr const char* kBackgroundFrames = "Boy_FaceSpa_view_bg_%d_Duskfell.jpg";
 constexpr float kBackgroundFrameTime = 1;
 constexpr float kFaceScale = 0.9f;
@@ -110,6 +116,12 @@ void Boy_FaceSpa::buildContent() {
             engine::act::animate(std::move(frames), kBackgroundFrameTime)));
     }
     character_ = addSprite("Boy_FaceSpa_view_char_Duskfell.png", kCharacterAt, 0, kFaceScale);
+    // Uneasy while dust is on his face.
+    if (Face* face = addFace(character_, kLooks))
+        face->setUneasyWhile([this] {
+            return std::any_of(dust_.begin(), dust_.end(),
+                               [](const engine::Sprite* d) { return d && d->isVisible(); });
+        });
     auto boyHand = [this](const char* picture, Vec2 at) {
         engine::Sprite* h = addSprite(picture, at, 0, kFaceScale);
         if (h) {

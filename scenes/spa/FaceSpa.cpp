@@ -47,10 +47,13 @@ void FaceSpaScene::addCheckpoints(std::span<const engine::Vec2> at) {
 
 void FaceSpaScene::capture(std::initializer_list<engine::Node*> nodes) {
     if (!snapshot_) return;
+    // The snapshot lies over the face until it is rubbed away: it keeps the eyes open.
+    for (Face* face : faces_) face->holdEyesOpen(true);
     snapshot_->beginWithClear(kTransparent);
     for (engine::Node* n : nodes)
         if (n) snapshot_->visit(n);
     snapshot_->end();
+    for (Face* face : faces_) face->holdEyesOpen(false);
 }
 
 void FaceSpaScene::clearSnapshot() {

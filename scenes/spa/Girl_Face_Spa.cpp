@@ -162,6 +162,11 @@ constexpr Vec2 kPopupPictureAt{512, 384}, kPopupNoseDustAt{512, 432}, kPopupHitA
     kPopupToolAt{802, 227}, kDustbinAt{258, 200};
 constexpr Vec2 kCarryOffset{10, -20};
 
+constexpr FaceLooks kLooks{"Face_Girl_Face_Spa_Blink_Duskfell.png",
+                           "Face_Girl_Face_Spa_Happy_Duskfell.png",
+                           "Face_Girl_Face_Spa_Laugh_Duskfell.png",
+                           "Face_Girl_Face_Spa_Ew_Duskfell.png",
+                           {121, 159}};
 constexpr const char* kPimplePicture = "Girl_Face_Spa_Char_Pimple_Duskfell.png";
 constexpr const char* kNoseToolMoving = "Girl_Face_Spa_Nose_Tool_Moving_Duskfell.png";
 constexpr const char* kNoseToolClosed = "Girl_Face_Spa_panel_Tool_5_Close_Duskfell.png";
@@ -231,6 +236,15 @@ void Girl_Face_Spa::finishBuild() {
 
 void Girl_Face_Spa::Create_Char(int) {
     character_ = addSprite("Girl_Face_Spa_char_Duskfell.png", kCharacterAt);
+    // Uneasy while the step's own marks are on her face; the masks soothe.
+    if (Face* face = addFace(character_, kLooks))
+        face->setUneasyWhile([this] {
+            const FaceTool& row = Row(currentStep_);
+            if (currentStep_ > kSteps || row.group == G::Count) return false;
+            for (size_t i = 0; i < group(row.group).size(); ++i)
+                if (pending(row.group, i)) return true;
+            return false;
+        });
     maskDust_ = addSprite("Girl_Face_Spa_Char_Mask_1_Dast_Duskfell.png", kMaskDustAt);
     noseDust_ =
         addSprite("Girl_Face_Spa_Char_Nose_Dast_Duskfell.png", kNoseDustAt, 0, kNoseDustScale);
@@ -471,6 +485,7 @@ void Girl_Face_Spa::prepareTool(int k, Vec2 p) {
 
 void Girl_Face_Spa::setMask() {
     if (snapshot_) {
+        for (Face* face : faces_) face->holdEyesOpen(true);
         snapshot_->beginWithClear({0, 0, 0, 0});
         auto draw = [this](engine::Node* n) {
             if (n) snapshot_->visit(n);
@@ -493,6 +508,7 @@ void Girl_Face_Spa::setMask() {
                                                                     mask2_, popupHit_, hitMarkerB_})
             draw(n);
         snapshot_->end();
+        for (Face* face : faces_) face->holdEyesOpen(false);
     }
     if (activeTool_ == 4 && mask1_) mask1_->setVisible(true);
     if (activeTool_ == 12 && mask2_) mask2_->setVisible(true);

@@ -258,22 +258,24 @@ void Girl_HandNail_Spa::Create_Char(int) {
     for (size_t i = 0; i < std::size(kHands); ++i) {
         int h = int(i) + 1;
         const HandPoint& at = kHands[i];
-        waters_[i] = pending(
-            addSprite(format("Girl_HandNail_Spa_Hand_Water_%d_Duskfell.png", h), at.water, kPieceZ),
-            0);
+        // The water, the lather and the spread cream cover a whole hand: they show only where
+        // the tools pass, inside the hands' outline.
+        waters_[i] = pending(addOverlay(format("Girl_HandNail_Spa_Hand_Water_%d_Duskfell.png", h),
+                                        at.water, hands_, kPieceZ),
+                             0);
         blobs_[i] = pending(addSprite(format("Girl_HandNail_Spa_use_Shampoo_%d_Duskfell.png", h),
                                       at.water, kPieceZ, 0),
                             0);
         lathers_[i] =
-            pending(addSprite(format("Girl_HandNail_Spa_use_Shampoo_Fin_%d_Duskfell.png", h),
-                              at.water, kPieceZ, 0),
+            pending(addOverlay(format("Girl_HandNail_Spa_use_Shampoo_Fin_%d_Duskfell.png", h),
+                               at.water, hands_, kPieceZ, 0),
                     0);
         lines_[i] = pending(
             addSprite("Girl_HandNail_Spa_use_Hand_Tube_Duskfell.png", at.line, kPieceZ, 0), 0);
         if (lines_[i]) lines_[i]->setAnchorPoint({0.5f, 1});
         spreads_[i] =
-            pending(addSprite(format("Girl_HandNail_Spa_Hand_Tube_Fin_%d_Duskfell.png", h),
-                              at.water, kPieceZ),
+            pending(addOverlay(format("Girl_HandNail_Spa_Hand_Tube_Fin_%d_Duskfell.png", h),
+                               at.water, hands_, kPieceZ),
                     0);
     }
 }
@@ -380,6 +382,8 @@ void Girl_HandNail_Spa::dragTool(int k, Vec2 p) {
     if (row.work != Work::Squeeze) place(hitMarker_, p + row.markerOffset);
     if (row.markerScale > 0)
         hitMarker_->setScale(row.markerScale * win_.sx, row.markerScale * win_.sy);
+    strokeTo_ = designPosition(hitMarker_);
+    strokeFrom_ = strokeStart(strokeTo_);
     if (work(k)) complete(k);
 }
 
@@ -416,6 +420,9 @@ bool Girl_HandNail_Spa::blend(int k) {
         engine::Sprite* down = piece(row.down, int(i) + 1);
         bool finished = row.byUp ? up && up->getOpacity() >= kFullFrom
                                  : down && down->getOpacity() <= kEmptyFrom;
+        const OverlayBrush& brush = Pick(k).shower ? kSprayBrush : kRubBrush;
+        strokeOverlay(dynamic_cast<StrokeOverlay*>(up), strokeFrom_, strokeTo_, brush, true);
+        strokeOverlay(dynamic_cast<StrokeOverlay*>(down), strokeFrom_, strokeTo_, brush, false);
         if (!finished) {
             if (up) up->setOpacity(std::min(255, up->getOpacity() + kFadeAmount));
             if (down) down->setOpacity(std::max(0, down->getOpacity() - kFadeAmount));
@@ -428,6 +435,7 @@ bool Girl_HandNail_Spa::blend(int k) {
         }
         if (up) up->setOpacity(255);
         if (down) down->setOpacity(0);
+        settleOverlays({up, down});
         if (up && row.grows) up->setScale(win_.sx, win_.sy);
         s->setTag(row.newState);
         if (row.ring) {

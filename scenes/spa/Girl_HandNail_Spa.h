@@ -73,5 +73,7 @@ private:
     engine::Sprite* hands_ = nullptr;
     std::array<engine::Sprite*, kNailCount> squares_{}, zigzags_{}, purples_{}, tips_{};
     std::array<engine::Sprite*, kHandCount> waters_{}, blobs_{}, lathers_{}, lines_{}, spreads_{};
+    // The working area's path on this move (design points), for the hands' overlays.
+    engine::Vec2 strokeFrom_, strokeTo_;
     std::array<int, 9> counts_{};
 };

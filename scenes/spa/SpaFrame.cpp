@@ -313,6 +313,7 @@ void SpaScene::finishActivity() {
 
 void SpaScene::Particle(float) {
     celebration_ = PlayCelebration(this, {float(celebrationPoint_.x), float(celebrationPoint_.y)});
+    cheerFaces();
 }
 
 void SpaScene::ComleteView(float) {

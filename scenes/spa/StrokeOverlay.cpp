@@ -11,13 +11,22 @@ namespace {
 constexpr const char* kBrushPicture = "fire_Duskfell.png";
 // Stamps along a stroke, per brush width: close enough that the stroke's edge stays smooth.
 constexpr float kStampsPerBrush = 5;
+// The brush mask has a pixel every two of the overlay's points: the brush is soft, and a quarter
+// of the pixels is a quarter of the memory and of the stamps' work.
+constexpr int kMaskStep = 2;
 
-// A premultiplied pixel times k / 65025.
-uint32_t Scaled(uint32_t p, unsigned k) {
-    if (k >= 65025) return p;
-    if (k == 0) return 0;
-    auto ch = [&](int shift) { return ((((p >> shift) & 255u) * k + 32512u) / 65025u) << shift; };
-    return ch(24) | ch(16) | ch(8) | ch(0);
+// a * b / 255, rounded, for bytes, without a division.
+inline unsigned MulByte(unsigned a, unsigned b) {
+    unsigned t = a * b + 128;
+    return ((t >> 8) + t) >> 8;
+}
+
+// A premultiplied pixel times f / 255.
+inline uint32_t Scaled(uint32_t p, unsigned f) {
+    if (f >= 255) return p;
+    if (f == 0 || p == 0) return 0;
+    return (MulByte(p >> 24, f) << 24) | (MulByte((p >> 16) & 255u, f) << 16) |
+           (MulByte((p >> 8) & 255u, f) << 8) | MulByte(p & 255u, f);
 }
 
 }  // namespace
@@ -40,7 +49,8 @@ void StrokeOverlay::clipTo(const engine::Sprite* body) {
 void StrokeOverlay::stroke(engine::Vec2 from, engine::Vec2 to, const OverlayBrush& brush, bool on) {
     const int w = pointsWide(), h = pointsHigh();
     if (!mask_) {
-        mask_ = engine::RenderTexture::create(w, h);
+        mask_ = engine::RenderTexture::create((w + kMaskStep - 1) / kMaskStep,
+                                              (h + kMaskStep - 1) / kMaskStep);
         if (!mask_) return;
         mask_->clear({255, 255, 255, uint8_t(std::clamp(opacity_, 0, 255))});
         allDirty_ = true;
@@ -49,11 +59,12 @@ void StrokeOverlay::stroke(engine::Vec2 from, engine::Vec2 to, const OverlayBrus
     engine::Size dot = brush_ ? brush_->getContentSize() : engine::Size{};
     if (dot.width <= 0 || dot.height <= 0 || brush.width <= 0 || brush.height <= 0) return;
 
-    // The parent's points to the overlay's own (origin lower left), where the mask lies.
+    // The parent's points to the overlay's own (origin lower left), and those to the mask's.
     engine::AffineTransform toLocal = nodeToParentTransform().inverted();
+    constexpr float kToMask = 1.0f / kMaskStep;
     float kx = std::hypot(toLocal.a, toLocal.b), ky = std::hypot(toLocal.c, toLocal.d);
     float bw = brush.width * kx, bh = brush.height * ky;
-    brush_->setScale(bw / dot.width, bh / dot.height);
+    brush_->setScale(bw * kToMask / dot.width, bh * kToMask / dot.height);
     brush_->setBlendFunc(on ? engine::BlendFunc::normal() : engine::BlendFunc::eraser());
 
     engine::Vec2 along = to - from;
@@ -62,7 +73,7 @@ void StrokeOverlay::stroke(engine::Vec2 from, engine::Vec2 to, const OverlayBrus
     mask_->begin();
     for (int i = 0; i <= stamps; ++i) {
         engine::Vec2 at = toLocal.apply(from + along * (float(i) / float(stamps)) + brush.offset);
-        brush_->setPosition(at);
+        brush_->setPosition(at * kToMask);
         mask_->visit(brush_.get());
         Box b{int(std::floor(at.x - bw / 2)), int(std::floor(float(h) - at.y - bh / 2)),
               int(std::ceil(at.x + bw / 2)) + 1, int(std::ceil(float(h) - at.y + bh / 2)) + 1};
@@ -86,7 +97,7 @@ int StrokeOverlay::shownAt(engine::Vec2 inParent) const {
     const int w = pointsWide(), h = pointsHigh();
     int x = int(std::floor(p.x)), y = int(std::floor(p.y));
     if (x < 0 || y < 0 || x >= w || y >= h) return 0;
-    int shown = mask_ ? mask_->alphaAt(x, y) : opacity_;
+    int shown = mask_ ? mask_->alphaAt(x / kMaskStep, y / kMaskStep) : opacity_;
     if (!clip_.empty()) shown = shown * clip_[size_t(h - 1 - y) * size_t(w) + size_t(x)] / 255;
     return shown;
 }
@@ -145,26 +156,39 @@ void StrokeOverlay::composeRows(const Box& points) {
     const int w = pointsWide(), h = pointsHigh();
     if (pw <= 0 || ph <= 0 || drawn_->pixels().size() != size_t(pw) * size_t(ph)) return;
     const std::vector<uint32_t>& picture = texture_->pixels();
-    // A mask nothing was drawn into yet holds no pixels: nothing shows through it.
-    const std::vector<uint32_t>* mask = mask_ ? &mask_->pixels() : nullptr;
+    const uint32_t* mask = mask_ ? mask_->pixels().data() : nullptr;
+    const int mw = mask_ ? mask_->pixelWidth() : 0, mh = mask_ ? mask_->pixelHeight() : 0;
     std::vector<uint32_t>& out = drawn_->mutablePixels();
     // The part of the picture those points show, in its pixels (a picture may have more
-    // pixels than points).
+    // pixels than points), and the point under each of its columns (a flipped picture is
+    // shown mirrored over the mask and the outline).
     int x0 = points.x0 * pw / w, x1 = std::min(pw, (points.x1 * pw + w - 1) / w);
     int y0 = points.y0 * ph / h, y1 = std::min(ph, (points.y1 * ph + h - 1) / h);
+    // Per column: the outline's point and the mask's pixel under it.
+    std::vector<int> column(size_t(std::max(0, x1 - x0))), maskColumn(column.size());
+    for (int x = x0; x < x1; ++x) {
+        int mx = std::min(w - 1, x * w / pw);
+        if (flipX_) mx = w - 1 - mx;
+        column[size_t(x - x0)] = mx;
+        maskColumn[size_t(x - x0)] = std::min(std::max(0, mw - 1), mx / kMaskStep);
+    }
     for (int y = y0; y < y1; ++y) {
-        // The point of the mask and the outline under this row (a flipped picture is shown
-        // mirrored over them).
         int my = std::min(h - 1, y * h / ph);
         if (flipY_) my = h - 1 - my;
-        for (int x = x0; x < x1; ++x) {
-            int mx = std::min(w - 1, x * w / pw);
-            if (flipX_) mx = w - 1 - mx;
-            size_t m = size_t(my) * size_t(w) + size_t(mx);
-            unsigned shown = !mask ? 255u : m < mask->size() ? ((*mask)[m] >> 24) : 0u;
-            unsigned inside = clip_.empty() ? 255u : clip_[m];
-            size_t i = size_t(y) * size_t(pw) + size_t(x);
-            out[i] = Scaled(picture[i], shown * inside);
+        const uint8_t* inside = clip_.empty() ? nullptr : clip_.data() + size_t(my) * size_t(w);
+        const uint32_t* shown =
+            mask ? mask + size_t(std::min(mh - 1, my / kMaskStep)) * size_t(mw) : nullptr;
+        const uint32_t* from = picture.data() + size_t(y) * size_t(pw) + x0;
+        uint32_t* to = out.data() + size_t(y) * size_t(pw) + x0;
+        const int n = x1 - x0;
+        for (int i = 0; i < n; ++i) {
+            if (from[i] == 0) {
+                to[i] = 0;
+                continue;
+            }
+            unsigned f = inside ? inside[column[size_t(i)]] : 255u;
+            if (shown && f) f = MulByte(f, shown[maskColumn[size_t(i)]] >> 24);
+            to[i] = Scaled(from[i], f);
         }
     }
 }

@@ -1,6 +1,9 @@
 // The art pipeline end to end: the real generator run on small manifests of our own, with a
 // template folder and an override folder made for each case. What a picture shows, how its
 // alpha is stored, what a rebuild redraws, and the messages of a broken picture.
+//
+// Sections: fixture · layers and colours · crops, groups and lists · rebuilds, overrides and
+// densities · broken pictures
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// [SECTION] fixture
 
 struct Pixels {
     int w = 0, h = 0;
@@ -102,6 +107,8 @@ protected:
     std::string output_;
 };
 
+// [SECTION] layers and colours
+
 TEST_F(ArtPipeline, LayersAreDrawnAtTheirSizeWithStraightAlpha) {
     ASSERT_EQ(generate("A.png | picture | 40 | 20 | test\n"
                        "  > tpl:half fit=stretch\n"
@@ -160,6 +167,8 @@ TEST_F(ArtPipeline, EveryColourParameterMustChangeItsPicture) {
     EXPECT_EQ(checkColours(DUSKFELL_ASSET_MANIFEST, DUSKFELL_ASSET_TEMPLATES), 0) << output_;
 }
 
+// [SECTION] crops, groups and lists
+
 TEST_F(ArtPipeline, ACropShowsOnlyItsPartOfTheSource) {
     // Green on the left, blue on the right; the crop takes the green half only.
     write("templates/halves.svg",
@@ -174,6 +183,59 @@ TEST_F(ArtPipeline, ACropShowsOnlyItsPartOfTheSource) {
     EXPECT_EQ(c.at(20, 10), (std::array<int, 4>{0, 255, 0, 255})) << "the part fills the box";
     EXPECT_EQ(c.opaqueIn(0, 0, 14, 20), 0) << "nothing of the source left of the part";
     EXPECT_EQ(c.opaqueIn(26, 0, 40, 20), 0) << "nothing of the blue half right of it";
+}
+
+TEST_F(ArtPipeline, OnlyDrawsItsGroupsWhereTheyLieInTheWhole) {
+    // A face: skin everywhere, and inside a moved group a hidden closed eye beside the open
+    // one; the eye's patch is a shape used from the defs.
+    write("templates/face.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+          "viewBox='0 0 20 10'><defs><rect id='patch' width='4' height='4'/></defs>"
+          "<rect width='20' height='10' fill='#ffcc99'/>"
+          "<g id='parts' transform='translate(10 0)'>"
+          "<rect id='open' x='2' y='2' width='4' height='4' fill='#0000ff'/>"
+          "<g id='closed' display='none'><use xlink:href='#patch' x='2' y='2' fill='#ff0000'/></g>"
+          "</g></svg>");
+    ASSERT_EQ(generate("Face.png | picture | 20 | 10 | test\n  > tpl:face\n"
+                       "Closed.png | picture | 20 | 10 | test\n  > tpl:face only=closed\n"),
+              0)
+        << output_;
+    Pixels face = load("Face.png"), closed = load("Closed.png");
+    EXPECT_EQ(face.at(13, 4), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(closed.at(13, 4), (std::array<int, 4>{255, 0, 0, 255}))
+        << "the hidden group, at its place over the open eye";
+    EXPECT_EQ(closed.opaqueIn(0, 0, 20, 10), 16) << "and nothing else";
+
+    EXPECT_NE(generate("A.png | picture | 20 | 10 | test\n  > tpl:face only=shut\n"), 0);
+    EXPECT_NE(output_.find("template 'face' has no group with the id 'shut'"), std::string::npos)
+        << output_;
+}
+
+TEST_F(ArtPipeline, APartIsCutFromItsWholeAndARefSeesTheWhole) {
+    // Green on the left, blue on the right of a 20 x 10 whole; the part is its right half's
+    // lower half, and a ref: to the part draws the whole again.
+    write("templates/halves.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 20 10'>"
+          "<rect width='10' height='10' fill='#00ff00'/>"
+          "<rect x='10' width='10' height='10' fill='#0000ff'/></svg>");
+    ASSERT_EQ(generate("P.png | picture | 10 | 5 | test | part=10,5,20,10\n"
+                       "  > tpl:halves\n"
+                       "R.png | picture | 20 | 10 | test\n"
+                       "  > ref:P.png\n"),
+              0)
+        << output_;
+    Pixels p = load("P.png"), r = load("R.png");
+    ASSERT_EQ(p.w, 10);
+    ASSERT_EQ(p.h, 5);
+    EXPECT_EQ(p.at(0, 0), (std::array<int, 4>{0, 0, 255, 255})) << "only the blue half";
+    EXPECT_EQ(p.opaqueIn(0, 0, 10, 5), 50);
+    EXPECT_EQ(r.at(15, 7), (std::array<int, 4>{0, 0, 255, 255})) << "the part where it lies";
+    EXPECT_EQ(r.opaqueIn(0, 0, 20, 5), 0) << "nothing of the whole but the part";
+    EXPECT_EQ(r.opaqueIn(0, 0, 10, 10), 0);
+
+    EXPECT_NE(generate("P.png | picture | 10 | 5 | test | part=15,5,20,10\n  > tpl:halves\n"), 0);
+    EXPECT_NE(output_.find("does not hold the picture's 10 x 5 pixels"), std::string::npos)
+        << output_;
 }
 
 TEST_F(ArtPipeline, FieldsListsAndConditionsChooseEachFilesLayers) {
@@ -214,6 +276,8 @@ TEST_F(ArtPipeline, ThumbnailsFromTheWornPictureAndFlipsMirror) {
         << output_;
     EXPECT_GT(load("Turned.png").opaqueIn(0, 0, 20, 20), 40);
 }
+
+// [SECTION] rebuilds, overrides and densities
 
 TEST_F(ArtPipeline, RebuildsRedrawOnlyWhatChangedAndOverridesWin) {
     const std::string manifest =
@@ -269,17 +333,20 @@ TEST_F(ArtPipeline, EveryPictureIsDrawnAgainAtTwiceItsPixels) {
     // A picture the scene shows at three times its size is drawn at six times its pixels.
     EXPECT_EQ(load("2x/Big.png").w, 60);
     // A piece is cut at the same design points from its picture's denser drawing: green up
-    // to its 13th point, from the crop's 7th point to the picture's green half's end at 20.
+    // to its 13th point, from the crop's 7th point to the picture's green half's end at 20,
+    // then its white rim and soft shadow (4 points at most), then nothing.
     Pixels piece = load("Piece.png"), densePiece = load("2x/Piece.png");
     ASSERT_EQ(densePiece.w, 40);
-    EXPECT_EQ(piece.at(11, 10), (std::array<int, 4>{0, 255, 0, 255}));
-    EXPECT_EQ(piece.at(14, 10)[3], 0);
-    EXPECT_EQ(densePiece.at(24, 20), (std::array<int, 4>{0, 255, 0, 255}));
-    EXPECT_EQ(densePiece.at(28, 20)[3], 0);
+    EXPECT_EQ(piece.at(8, 10), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(piece.at(18, 10)[3], 0);
+    EXPECT_EQ(densePiece.at(16, 20), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(densePiece.at(36, 20)[3], 0);
     // The expanded manifest keeps the design sizes the game measures the denser pictures by.
     std::string tsv = bytes("manifest.tsv");
     EXPECT_NE(tsv.find("Big.png\tpicture\t10\t10"), std::string::npos) << tsv;
 }
+
+// [SECTION] broken pictures
 
 TEST_F(ArtPipeline, BrokenPicturesStopTheBuildNamingWhatIsWrong) {
     struct Case {
@@ -312,6 +379,9 @@ TEST_F(ArtPipeline, BrokenPicturesStopTheBuildNamingWhatIsWrong) {
          "icon 'gear' takes no parameters"},
         {"A.png | picture | 8 | 8 | test\n  > icon:gear boxx=0,0,1,1\n",
          "'boxx=0,0,1,1' is no layer word"},
+        {"A.png | picture | 8 | 8 | test\n  > tpl:square\nB.png | picture | 8 | 8 | test\n"
+         "  > ref:A.png sat=.5\n",
+         "'sat=' recolours drawings: a ref: layer (A.png)"},
     };
     write("templates/broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect</svg>");
     for (const Case& c : cases) {

@@ -1,6 +1,9 @@
 // The generated asset pack against its manifest: every file present with the right size and
 // format, particle definitions complete, sounds real MP3 of sensible length, and every file
 // name the game's sources ask for listed in the manifest.
+//
+// Sections: the pack as the manifest lists it · pictures · particles · sounds and the font · names
+// the sources ask for · the manifest
 #define STB_IMAGE_IMPLEMENTATION
 #include <gtest/gtest.h>
 #include <mpg123.h>
@@ -25,6 +28,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// [SECTION] the pack as the manifest lists it
 
 const std::string kPack = DUSKFELL_ASSET_DIR;
 
@@ -79,6 +84,8 @@ std::string lowerExt(const std::string& name) {
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }
+
+// [SECTION] pictures
 
 TEST(AssetPack, EveryPictureExistsWithItsManifestSizeAndFormat) {
     ASSERT_GT(pack().size(), 1000u) << "the pack's manifest.tsv is missing or nearly empty";
@@ -157,6 +164,8 @@ TEST(AssetPack, BackgroundsAndCoversFillTheDesignScreen) {
     }
     EXPECT_GT(checked, 15);
 }
+
+// [SECTION] particles
 
 // Inflates gzip data; false when it is not gzip.
 bool gunzip(const std::string& in, std::string& out) {
@@ -287,6 +296,8 @@ TEST(AssetPack, ParticleDefinitionsAreCompletePropertyLists) {
     }
     EXPECT_EQ(checked, 12);
 }
+
+// [SECTION] sounds and the font
 
 struct Mp3 {
     int frames = 0;
@@ -478,6 +489,8 @@ TEST(AssetPack, FontIsTrueType) {
     EXPECT_EQ(font.compare(0, 4, std::string("\0\1\0\0", 4)), 0);
 }
 
+// [SECTION] names the sources ask for
+
 // File-name literals of C++ source: comments stripped, printf fields turned into patterns.
 std::vector<std::string> fileNameLiterals(const std::string& src) {
     std::vector<std::string> out;
@@ -612,6 +625,8 @@ TEST(AssetPack, EveryFileNameTheGameAsksForIsInTheManifest) {
     }
     EXPECT_TRUE(missing.empty()) << "names the manifest lacks:" << listed(missing);
 }
+
+// [SECTION] the manifest
 
 // The manifest reader: expansion order and the mistakes it must refuse.
 struct ManifestCase {

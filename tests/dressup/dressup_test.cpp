@@ -1,6 +1,9 @@
 // The dress-up frame and its members, played as a child would: categories and items tapped,
 // locked items asking for a video, the host's reward arriving on its own thread, the badge
 // going within a frame, and unlocks surviving a new visit and a restart.
+//
+// Sections: every member of the frame, each by its own table · the frame's rules, on the girl's
+// dress-up · the purse's short item row · the room decoration
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -2,6 +2,9 @@
 // cleared and nothing else, whatever else lies in the folder passed by without being read
 // (the album table), a folder that cannot be written; and the camera button's answer to a
 // photo kept or not kept.
+//
+// Sections: fixture · keeping photos · the album folder table · many photos and unwritable folders
+// · thumbnails · the camera and the grid
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,12 +24,16 @@
 #include "app/ActivityFrame.h"
 #include "app/Album.h"
 #include "engine/png.h"
+#include "engine/texture.h"
 #include "game/harness.h"
 #include "scenes/Levels.h"
+#include "scenes/menus/AlbumScreen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// [SECTION] fixture
 
 constexpr std::time_t kDay = 1767225600;  // 2026-01-01 00:00 UTC
 
@@ -103,6 +110,8 @@ protected:
     std::vector<std::string> lines_;
 };
 
+// [SECTION] keeping photos
+
 TEST_F(AlbumTest, KeepsTheNewestSixtyAsPngFilesOldestFirst) {
     album_.setFolder(photos_.string());
     std::vector<std::string> taken;
@@ -149,6 +158,9 @@ TEST_F(AlbumTest, APhotoNeverReplacesAnother) {
 // lists it as a photo, or passes it by (never opening what is not a regular file, never
 // reading past a header) and names it once in a warning.
 enum class Fate { Removed, Kept, Listed, PassedBy };
+
+// [SECTION] the album folder table
+
 struct Entry {
     std::string name;
     std::function<void(const fs::path&)> make;
@@ -238,6 +250,8 @@ TEST_F(AlbumTest, AlbumFolderTable) {
         }
 }
 
+// [SECTION] many photos and unwritable folders
+
 // A folder holding more photos than the album keeps (put back from a copy, say): the album
 // shows the newest it keeps and never opens the rest, nor deletes any of them at open.
 TEST_F(AlbumTest, MorePhotosThanItKeepsShowsTheNewestWithoutReadingTheOthers) {
@@ -273,6 +287,120 @@ TEST_F(AlbumTest, AFolderThatCannotBeWrittenKeepsNothingAndSaysSo) {
     EXPECT_NE(lines_[0].find("warn album: cannot write a photo"), std::string::npos) << lines_[0];
     EXPECT_EQ(read(photos_), "in the way");
 }
+
+// [SECTION] thumbnails
+
+// The pixels of a PNG file, or empty.
+std::vector<uint32_t> pixelsOf(const fs::path& p, int& w, int& h) {
+    std::vector<uint32_t> px;
+    bool opaque = false;
+    if (!fs::is_regular_file(fs::symlink_status(p)) ||
+        !engine::TextureCache::decodePixels(read(p), w, h, px, opaque))
+        px.clear();
+    return px;
+}
+
+// Each photo is kept with its thumbnail, half its size, written the same way; deleting or
+// pruning a photo takes its thumbnail with it, and one whose photo went some other way goes
+// at the next prune; whatever else is in the thumbnails' folder stays.
+TEST_F(AlbumTest, ThumbnailsAreKeptWithTheirPhotosAndGoWithThem) {
+    album_.setFolder(photos_.string());
+    fs::path thumbs = photos_ / ".thumbnails";
+    std::vector<std::string> taken;
+    for (int i = 0; i < 3; ++i, ++seconds_) taken.push_back(take());
+    int w = 0, h = 0;
+    std::vector<uint32_t> photo = pixelsOf(photos_ / taken[0], w, h);
+    std::vector<uint32_t> thumb = pixelsOf(thumbs / taken[0], w, h);
+    ASSERT_EQ(w, Album::kThumbWidth);
+    ASSERT_EQ(h, Album::kThumbHeight);
+    EXPECT_EQ(thumb[0], photo[0]) << "a uniform photo's thumbnail is the same colour";
+    EXPECT_EQ(album_.thumbnailPath(taken[0]), (thumbs / taken[0]).string());
+    EXPECT_EQ(album_.thumbnailPath("../store.sqlite"), "");
+
+    write(thumbs / "notes.txt", "not the album's");
+    write(thumbs / "photo-20250101-000000-0000-Gone.png",
+          png(Album::kThumbWidth, Album::kThumbHeight));
+    long ended = endedProcess();
+    std::string temp = ".photo-20260101-000000-0000-" + std::to_string(ended) + ".tmp";
+    write(thumbs / temp, "cut short");
+    Album again;  // a new start clears the thumbnails' leftovers too
+    again.setFolder(photos_.string());
+    EXPECT_FALSE(fs::exists(thumbs / temp));
+
+    ASSERT_TRUE(album_.remove(taken[1]));
+    EXPECT_FALSE(fs::exists(thumbs / taken[1]));
+    for (int i = 0; i < int(Album::kKeep); ++i, ++seconds_) take();
+    EXPECT_FALSE(fs::exists(photos_ / taken[0])) << "pruned";
+    EXPECT_FALSE(fs::exists(thumbs / taken[0])) << "pruned with its photo";
+    EXPECT_FALSE(fs::exists(thumbs / "photo-20250101-000000-0000-Gone.png")) << "its photo went";
+    EXPECT_TRUE(fs::exists(thumbs / "notes.txt"));
+    size_t kept = 0;
+    for (const auto& item : fs::directory_iterator(thumbs))
+        kept += item.path().filename().string().rfind("photo-", 0) == 0;
+    EXPECT_EQ(kept, Album::kKeep);
+    EXPECT_TRUE(warns().empty()) << warns().front();
+}
+
+// The grid's picture of a photo comes from its thumbnail; a photo whose thumbnail is missing
+// or no good gets one made from the photo (and kept, where nothing else is in the way); a
+// photo that cannot be decoded shows blank, with one warn.
+TEST_F(AlbumTest, AThumbnailMissingOrBadIsMadeFromItsPhoto) {
+    album_.setFolder(photos_.string());
+    fs::path thumbs = photos_ / ".thumbnails";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+        bool keptAfter;  // a good thumbnail is on disk afterwards
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"kept", [](const fs::path&) {}, true},
+        {"missing", [](const fs::path& t) { fs::remove(t); }, true},
+        {"another size", [](const fs::path& t) { write(t, png(8, 6)); }, true},
+        {"not a picture", [](const fs::path& t) { write(t, "garbage"); }, true},
+        {"a folder in its place", [](const fs::path& t) { fs::remove(t); fs::create_directory(t); }, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++seconds_;
+        std::string file = take();
+        c.spoil(thumbs / file);
+        Photo photo;
+        photo.file = file;
+        auto picture = album_.thumbnail(photo);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width(), Album::kThumbWidth);
+        EXPECT_EQ(picture->height(), Album::kThumbHeight);
+        EXPECT_EQ(picture->name(), "album:" + file);
+        int w = 0, h = 0;
+        std::vector<uint32_t> photoPixels = pixelsOf(photos_ / file, w, h);
+        EXPECT_EQ(picture->pixels().front(), photoPixels.front());
+        std::vector<uint32_t> onDisk = pixelsOf(thumbs / file, w, h);
+        EXPECT_EQ(!onDisk.empty() && w == Album::kThumbWidth, c.keptAfter);
+        auto large = album_.picture(photo);
+        EXPECT_EQ(large->width(), Album::kPhotoWidth);
+        EXPECT_EQ(large->pixels(), photoPixels);
+    }
+    EXPECT_TRUE(warns().empty()) << warns().front();
+
+    // A photo cut short after its header: the album still lists it, and shows it blank.
+    ++seconds_;
+    std::string file = take();
+    std::string bytes = read(photos_ / file);
+    write(photos_ / file, bytes.substr(0, bytes.size() / 3));
+    fs::remove(thumbs / file);
+    Photo photo;
+    photo.file = file;
+    auto picture = album_.thumbnail(photo);
+    EXPECT_EQ(picture->pixels().size(), size_t(Album::kThumbWidth) * Album::kThumbHeight);
+    EXPECT_EQ(picture->pixels().front(), 0xfff4f0f8u);
+    ASSERT_EQ(warns().size(), 1u);
+    EXPECT_NE(warns()[0].find("album: " + file + " cannot be read"), std::string::npos);
+    EXPECT_EQ(album_.thumbnail(Photo{"notes.txt", 0, 0, ""}), nullptr);
+}
+
+// [SECTION] the camera and the grid
 
 // A photo kept: the shutter, the flash and its name on the log. One that cannot be kept:
 // no shutter and no flash, a soft "no" and a shake of the camera, which comes back to rest.
@@ -315,6 +443,55 @@ TEST(Camera, ShutterAndFlashOnlyForAPhotoKept) {
         EXPECT_EQ(camera->getPosition(), rest);
         EXPECT_EQ(flashes(), 0u);
     }
+    Album::shared().setFolder("");
+    fs::remove_all(root);
+}
+
+// With pictures decoded ahead (the window), the grid has every photo's place from its first
+// frame, sized from the thumbnail's known size, while the thumbnails are read on workers; a finger
+// down on a photo asks for its full picture at once, which the large view then shows.
+TEST(AlbumGrid, ShowsEveryPlaceAtOnceAndFillsIn) {
+    std::string pattern = (fs::temp_directory_path() / "album_grid_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    fs::path root = pattern;
+    GameHarness g;
+    Album::shared().setFolder((root / "photos").string());
+    for (uint32_t i = 0; i < 5; ++i) {
+        std::vector<uint32_t> pixels(size_t(Album::kPhotoWidth) * Album::kPhotoHeight,
+                                     0xff204060u + i);
+        ASSERT_FALSE(Album::shared()
+                         .add(pixels.data(), Album::kPhotoWidth, Album::kPhotoHeight, "Test")
+                         .empty());
+    }
+    engine::TextureCache::instance().setDecodeAhead(true);
+    g.director().replaceScene(AlbumScreen::createScene());
+    g.frames(1);
+    auto* album = g.layer<AlbumScreen>();
+    ASSERT_NE(album, nullptr);
+    ASSERT_EQ(album->photos().size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        engine::Sprite* thumb = album->thumbnail(i);
+        ASSERT_NE(thumb, nullptr);
+        EXPECT_EQ(thumb->getTextureName(), "album:" + album->photos()[i].file);
+        EXPECT_TRUE(thumb->getTexture()->fillsIn());
+        // Its size, and so its place and hit box, before a pixel of it is read.
+        EXPECT_FLOAT_EQ(thumb->getContentSize().width, float(Album::kThumbWidth));
+        EXPECT_FLOAT_EQ(thumb->getContentSize().height, float(Album::kThumbHeight));
+        EXPECT_FALSE(thumb->getTexture()->isDecoded());
+    }
+    engine::Vec2 at = GameHarness::centre(album->thumbnail(1));
+    g.down(at.x, at.y);
+    engine::TextureCache::instance().finishDecodes();
+    g.up(at.x, at.y);
+    ASSERT_TRUE(album->largeShown());
+    size_t large = 0;
+    for (engine::Node* n : g.nodes())
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(n))
+            large += sprite->getTextureName() == "album:" + album->photos()[1].file &&
+                     sprite->getTexture()->width() == Album::kPhotoWidth;
+    EXPECT_EQ(large, 1u) << "the full picture, decoded ahead, is shown";
+    engine::TextureCache::instance().finishDecodes();
+    engine::TextureCache::instance().setDecodeAhead(false);
     Album::shared().setFolder("");
     fs::remove_all(root);
 }

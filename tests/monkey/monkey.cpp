@@ -8,6 +8,8 @@
 //
 //   duskfell_monkey [--seed N|daily] [--events N] [--restart-every N] [--store PATH]
 //                   [--trace FILE] [--require-every-level]
+//
+// Sections: limits, settings and tallies · the monkey · the command line and the report · main
 #include <unistd.h>
 
 #include <atomic>
@@ -40,6 +42,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::Director;
+
+// [SECTION] limits, settings and tallies
 
 // Game seconds a screen may stay before the monkey checks that it can still be left.
 constexpr double kStuckAfter = 120;
@@ -75,6 +79,8 @@ struct Tally {
 struct Box {
     float x0, y0, x1, y1;
 };
+
+// [SECTION] the monkey
 
 class Monkey : public std::streambuf {
 public:
@@ -280,6 +286,8 @@ private:
     std::ofstream* trace_ = nullptr;
 };
 
+// [SECTION] the command line and the report
+
 bool parse(int argc, char** argv, Settings& s) {
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
@@ -338,6 +346,8 @@ void report(const Tally& t, long events) {
 }
 
 }  // namespace
+
+// [SECTION] main
 
 int main(int argc, char** argv) {
     Settings settings;

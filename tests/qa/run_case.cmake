@@ -1,8 +1,9 @@
 # Runs duskfell for one test and checks its exit code and output; `cmake -P` with:
 #   EXE      the duskfell executable
-#   EMULATOR (a cross build) what runs it (qemu-aarch64)
+#   DUSKFELL_EMULATOR (environment; a cross build) what runs it (qemu-aarch64)
 #   WORK     a scratch folder, emptied first (the store lives there)
 #   MODE     script | restart | flags | bad-lines | expect-failures | dumps | frames | gate-seeds | twice
+#            | still
 #   SCRIPT2  (restart) the script of the second run, on the first run's store, not fresh
 #   SCRIPT   (script, dumps) the QA script to run
 #   SCRIPT_LINES  (script) instead of SCRIPT: the script's lines, separated by |
@@ -16,8 +17,9 @@
 #   STDOUT, STDERR   (flags) text each must contain; NO_STDERR_TEXT text stderr must not contain
 cmake_minimum_required(VERSION 3.25)
 
-if(DEFINED EMULATOR AND NOT EMULATOR STREQUAL "")
-  set(EXE ${EMULATOR} ${EXE})
+if(NOT "$ENV{DUSKFELL_EMULATOR}" STREQUAL "")
+  separate_arguments(emulator UNIX_COMMAND "$ENV{DUSKFELL_EMULATOR}")
+  set(EXE ${emulator} ${EXE})
 endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -358,6 +360,25 @@ elseif(MODE STREQUAL "gate-seeds")
   if(kinds LESS 2)
     fail_case("every seed asked the same sums: ${distinct}")
   endif()
+
+elseif(MODE STREQUAL "still")
+  # SCRIPT with the faces living and with --still, under two seeds: the faces' own random
+  # stream leaves every other draw alone, so each pair plays the same, log line for line.
+  foreach(seed 1 7)
+    set(EXTRA "--seed|${seed}")
+    run_headless(${SCRIPT} living err rc)
+    set(EXTRA "--seed|${seed}|--still")
+    run_headless(${SCRIPT} still err_still rc_still)
+    if(seed EQUAL 1 AND NOT rc STREQUAL "0")
+      fail_case("seed 1: exit ${rc}\nstderr:\n${err}")
+    endif()
+    if(NOT rc STREQUAL rc_still OR NOT living STREQUAL still)
+      file(WRITE ${WORK}/living_${seed}.log "${living}")
+      file(WRITE ${WORK}/still_${seed}.log "${still}")
+      fail_case("seed ${seed}: the faces change the play (exit ${rc} and ${rc_still}); the logs "
+                "are in ${WORK}")
+    endif()
+  endforeach()
 
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")

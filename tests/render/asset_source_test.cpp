@@ -21,6 +21,7 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/particle_system.h"
+#include "engine/png.h"
 #include "engine/render_pixman.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
@@ -154,6 +155,23 @@ TEST_F(AssetSourceTest, FolderWinsAndEscapingNamesAreNeverAsked) {
     EXPECT_TRUE(broken->isPlaceholder());
     TextureCache::instance().get("broken_Duskfell.png");
     EXPECT_EQ(warnings(), 1);
+}
+
+TEST_F(AssetSourceTest, DenserPicturesKeepTheDesignSizeTheHostsManifestGives) {
+    // A picture the scene shows enlarged is drawn denser than twice its points: only the
+    // pack's manifest, which the host serves too, tells its size in points.
+    Files::setSearchPaths({empty.string()});
+    Files::setSource(source);
+    std::vector<uint32_t> green(60 * 30, 0xff00ff00);
+    source->files["2x/enlarged_Duskfell.png"] = EncodePng(green.data(), 60, 30, false);
+    source->files["manifest.tsv"] = "enlarged_Duskfell.png\tpicture\t10\t5\tprop\n";
+    TextureCache::instance().setFrameScale(2);
+    auto enlarged = TextureCache::instance().get("enlarged_Duskfell.png");
+    TextureCache::instance().setFrameScale(1);
+    EXPECT_EQ(enlarged->width(), 10);
+    EXPECT_EQ(enlarged->height(), 5);
+    EXPECT_EQ(enlarged->pixelWidth(), 60);
+    EXPECT_EQ(warnings(), 0);
 }
 
 TEST_F(AssetSourceTest, SoundsTheSourceHasPlay) {

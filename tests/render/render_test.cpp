@@ -193,6 +193,56 @@ TEST_F(Render, DrawingOrderFollowsZThenArrival) {
     EXPECT_TRUE(near(at(10, 10), {0, 0, 255, 255}, 0));
 }
 
+TEST_F(Render, APoseMovesThePixelsOfASubtreeButNoBox) {
+    // A 10 by 10 red square with a 4 by 4 green child at its lower-left corner.
+    Sprite* body = sprite(solid(10, 10, kRed), 32, 20);
+    Sprite* child = sprite(solid(4, 4, kGreen), 2, 2);
+    body->addChild(child);
+    root->addChild(body);
+    const Rect bodyBox = body->worldBoundingBox(), childBox = child->worldBoundingBox();
+
+    // Twice as tall about its bottom edge's middle, and 10 points up.
+    body->setPose({{5, 0}, {1, 2}, {0, 10}});
+    render();
+    EXPECT_TRUE(near(at(32, 18), {0, 0, 0, 255}, 0)) << "its old place is empty";
+    EXPECT_TRUE(near(at(32, 38), {255, 0, 0, 255}, 0)) << "posed: from y 25 up to 45";
+    EXPECT_TRUE(near(at(28, 42), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(near(at(28, 28), {0, 255, 0, 255}, 0)) << "the child is drawn posed too";
+    EXPECT_TRUE(near(at(32, 47), {0, 0, 0, 255}, 0));
+    EXPECT_EQ(body->worldBoundingBox(), bodyBox);
+    EXPECT_EQ(child->worldBoundingBox(), childBox);
+
+    body->setPose({});
+    render();
+    EXPECT_TRUE(near(at(32, 20), {255, 0, 0, 255}, 0)) << "at rest again";
+    EXPECT_TRUE(near(at(32, 38), {0, 0, 0, 255}, 0));
+}
+
+TEST_F(Render, APosedPictureIsDrawnFromItselfWithoutKeptCopies) {
+    // A breath creeps from frame to frame, now and then by less than a kept copy tells apart:
+    // copies made for it would be stale or thrown away at once, and would push the copies of
+    // the pictures that do hold still out of their budget. A posed body is drawn from its
+    // picture every frame, exactly as a fresh frame draws it.
+    std::vector<uint32_t> px(100 * 100);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xff000000u | uint32_t(i * 2654435761u >> 8);
+    Sprite* body = sprite(Texture::fromPixels("noise", 100, 100, px), 160.3f, 160.6f);
+    body->setScale(2.5f);
+    root->addChild(body);
+    const size_t before = PixmanRenderer::filteredCopyBytes();
+    PixmanRenderer posed{320, 320, {320, 320}};
+    for (int frameNo = 0; frameNo < 8; ++frameNo) {
+        body->setPose({{50, 0}, {1, 1 + 1e-6f * float(frameNo)}, {}});
+        posed.renderScene(root);
+    }
+    EXPECT_EQ(PixmanRenderer::filteredCopyBytes(), before);
+    PixmanRenderer fresh{320, 320, {320, 320}};
+    fresh.renderScene(root);
+    int differ = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 320; ++x) differ += posed.pixel(x, y) != fresh.pixel(x, y);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST_F(Render, HiddenSubtreeDrawsNothing) {
     Sprite* parent = sprite(solid(10, 10, kRed), 32, 32);
     parent->addChild(sprite(solid(4, 4, kGreen), 20, 20));

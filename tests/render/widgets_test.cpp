@@ -1,5 +1,7 @@
 // Particle systems from property lists, TrueType labels and loading bars: what they keep,
 // how they change over time, and what they draw.
+//
+// Sections: fixture · particles · labels · loading bars
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -23,6 +25,8 @@ using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
+
+// [SECTION] fixture
 
 std::string base64(const std::string& in) {
     static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -116,6 +120,8 @@ protected:
     Scene* scene = nullptr;
     std::vector<std::string> log;
 };
+
+// [SECTION] particles
 
 TEST_F(Widgets, FiniteSystemStopsEmittingAndDiesOut) {
     write("burst.plist", plist(burst(0.5, 0.3, 40) + "<key>textureFileName</key><string>white.png"
@@ -229,6 +235,8 @@ TEST_F(Widgets, BadDefinitionsWarnAndShowNothing) {
     }
 }
 
+// [SECTION] labels
+
 TEST_F(Widgets, LabelMeasuresAndDrawsItsText) {
     Label* l = Label::createWithTTF("0%", "DejaVuSans.ttf", 30);
     ASSERT_TRUE(l->hasFont());
@@ -273,6 +281,8 @@ TEST_F(Widgets, LabelWithoutItsFontKeepsItsText) {
     frame.renderFrame();
     EXPECT_EQ(frame.pixel(512, 384), 0xff000000u);
 }
+
+// [SECTION] loading bars
 
 TEST_F(Widgets, LoadingBarShowsItsLeftPercent) {
     std::vector<uint32_t> px(20 * 4, 0xffffffff);

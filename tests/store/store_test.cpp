@@ -1,6 +1,9 @@
 // The key-value store against real files: values survive a reopen and a kill after a flush,
 // every kind of damaged store still starts and gives back what it can (the damaged-store
 // table), and reads stay safe while another thread writes and flushes.
+//
+// Sections: fixture · values, log and kills · the damaged-store table · killed writers · moving
+// aside and places · threads and the shared store
 #include "engine/store.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +42,8 @@ using engine::EventLog;
 using engine::KeyValueStore;
 
 namespace {
+
+// [SECTION] fixture
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -116,6 +121,8 @@ protected:
     std::mutex linesMutex_;
     std::vector<std::string> lines_;
 };
+
+// [SECTION] values, log and kills
 
 TEST_F(StoreTest, ValuesAndTypesSurviveReopen) {
     makeStore([](KeyValueStore& s) {
@@ -245,6 +252,8 @@ TEST_F(StoreTest, KillAfterFlushKeepsFlushedWritesOnly) {
 
 // Every key of a store as "key" → "int 3" / "bool 1".
 using Keys = std::map<std::string, std::string>;
+
+// [SECTION] the damaged-store table
 
 Keys keysOf(const KeyValueStore& store) {
     Keys keys;
@@ -657,6 +666,8 @@ TEST_F(StoreTest, DamagedStoresTable) {
     }
 }
 
+// [SECTION] killed writers
+
 // Rounds of the kill test: DUSKFELL_STORE_KILLS, else a few hundred.
 int killRounds() {
     const char* value = std::getenv("DUSKFELL_STORE_KILLS");
@@ -724,6 +735,8 @@ TEST_F(StoreTest, KilledWritersNeverLoseAFlushedWrite) {
     std::printf("kill test: %d kills, %d flushes confirmed before a kill, none lost\n", rounds,
                 reported);
 }
+
+// [SECTION] moving aside and places
 
 TEST_F(StoreTest, EarlierMovedFilesAreNeverOverwritten) {
     writeFile(path_, std::string(3000, 'x'));
@@ -795,6 +808,8 @@ TEST_F(StoreTest, MissingFoldersAreMadeAndAnUnusablePlaceFallsBackToMemory) {
     EXPECT_EQ(lines().back(), "store set set_language 3") << "nothing was flushed";
     EXPECT_EQ(warns().size(), 1u);
 }
+
+// [SECTION] threads and the shared store
 
 // The host's thread writes and flushes while the game's thread reads: reads never see a
 // counter go back, and the last flushed value is on disk.

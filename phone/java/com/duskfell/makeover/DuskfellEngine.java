@@ -31,7 +31,10 @@ public final class DuskfellEngine {
     public interface Platform {
         /** The asset's bytes, or null when the app has no such asset. */
         default byte[] readAsset(String name) { return null; }
-        /** Every asset's name, or null when the app cannot list them. */
+        /**
+         * Every asset's name, those in a folder with it ("2x/MainScreen_Bg_Duskfell.jpg", the
+         * pack's denser pictures), or null when the app cannot list them.
+         */
         default String[] listAssets() { return null; }
         /** Starts an effect; returns the stream's id (above 0), or 0 when nothing plays. */
         default int playEffect(String name, boolean loop, float pitch, float pan, float gain) {

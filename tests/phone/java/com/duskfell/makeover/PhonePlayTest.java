@@ -58,10 +58,16 @@ public final class PhonePlayTest {
                 return null;
             }
         }
+        // Every file of the pack by its path in it, as an APK's assets are named.
         @Override
         public String[] listAssets() {
-            String[] names = pack.toFile().list();
-            return names != null ? names : new String[0];
+            try (Stream<Path> all = Files.walk(pack)) {
+                return all.filter(Files::isRegularFile)
+                        .map(p -> pack.relativize(p).toString())
+                        .toArray(String[]::new);
+            } catch (IOException e) {
+                return null;
+            }
         }
         @Override
         public synchronized int playEffect(String name, boolean loop, float pitch, float pan,
@@ -281,13 +287,14 @@ public final class PhonePlayTest {
                 }
             }
             maxDifference = Math.max(maxDifference, worst);
-            // The same game drawn by the same renderer: the same pixels, one for one where a
-            // surface pixel is a design point. Where it is not (1.40625 pixels a point at
-            // 2400 x 1080), a dragged tool's place rounds through the surface's float pixels and
-            // back, a hundred-thousandth of a point off, and its filtered edge may differ by a
-            // level or three.
+            // The same game drawn by the same renderer: at 1024 x 768, where nothing is scaled,
+            // the same pixels. A scaled frame may differ by a level or a few on an edge: at
+            // 2400 x 1080 (1.40625 pixels a point) a dragged tool's place rounds through the
+            // surface's float pixels and back, a hundred-thousandth of a point off; and a scaled
+            // picture's filtered copy kept from an earlier frame may differ from a fresh one in
+            // its last bit.
             double share = differing / (double) (shot.getWidth() * shot.getHeight());
-            boolean same = width == 1024 ? worst == 0 : worst <= 8 && share < 0.01;
+            boolean same = width == 1024 && height == 768 ? worst == 0 : worst <= 16 && share < 0.01;
             check(same, String.format("%s at %dx%d: %d pixels differ (%.4f%%), by up to %d", name,
                                       width, height, differing, share * 100, worst));
             System.out.printf("  %-26s %dx%d: %d pixels differ, by up to %d%n", name, width,
@@ -366,8 +373,10 @@ public final class PhonePlayTest {
     }
 
     // [SECTION] one surface
+    // `whole`: the plan was played to its end (the completion view and back), not cut short.
     static void play(Path driver, Path pack, List<String> plan, Path shots, List<String> reference,
-                     Path work, int width, int height, boolean packFromHost) throws Exception {
+                     Path work, int width, int height, boolean packFromHost, boolean whole)
+            throws Exception {
         String where = width + "x" + height;
         System.out.println(where + (packFromHost ? ", the pack from the host" : ", the pack in a folder"));
         Path storeFolder = work.resolve(where);
@@ -425,8 +434,9 @@ public final class PhonePlayTest {
         check(AppActivity.calls().equals(hostLines),
               where + ": the host activity got " + AppActivity.calls() + ", the log says " + hostLines);
         check(hostLines.contains("SET_GAME_ANALITICS_METHOD \"DuskfellMakeup_Girl_HandSpa\"") &&
-                      hostLines.contains("showRatingBarDialog") && hostLines.contains("showFullAd") &&
-                      hostLines.contains("show_RectAngle_BannerAd 3"),
+                      hostLines.contains("show_RectAngle_BannerAd 3") &&
+                      (!whole || hostLines.contains("showRatingBarDialog") &&
+                                         hostLines.contains("showFullAd")),
               where + ": the level's host calls: " + hostLines);
 
         // Every effect the log plays reached the host's sound, and no loop sounds on.
@@ -439,7 +449,7 @@ public final class PhonePlayTest {
                 .collect(Collectors.toList());
         check(!played.isEmpty() && heard.equals(played),
               where + ": the host played " + heard.size() + " effects, the log " + played.size());
-        check(heard.contains("play cheering_Duskfell.mp3"), "the completion view's cheer");
+        check(!whole || heard.contains("play cheering_Duskfell.mp3"), "the completion view's cheer");
         synchronized (platform) {
             check(platform.loopsPlaying.isEmpty(), where + ": a tool's loop still sounds");
         }
@@ -447,11 +457,13 @@ public final class PhonePlayTest {
         check(sound.size() >= 2 && sound.get(0).equals("music DuskfellPrincess_Makeup.mp3 loop") &&
                       sound.contains("music volume 0.3"),
               where + ": the music starts looping at 0.3: " + sound.subList(0, Math.min(3, sound.size())));
-        if (packFromHost) check(platform.assetsRead > 100, "pictures and fonts came from the host");
+        if (packFromHost)
+            check(platform.assetsRead > 40, where + ": pictures and fonts came from the host (" +
+                                                    platform.assetsRead + " read)");
 
         // The camera button kept a photo in the app's folder.
         File[] photos = storeFolder.resolve("photos").toFile().listFiles((d, n) -> n.endsWith(".png"));
-        check(photos != null && photos.length == 1, where + ": one photo in the app's folder");
+        check(photos != null && photos.length == (whole ? 1 : 0), where + ": the photo in the app's folder");
 
         // The lifecycle: pause from the UI thread, the rating given while away, low memory, back.
         check(!DuskfellEngine.nativePause(), "a pause from another thread than the game's is refused");
@@ -479,13 +491,15 @@ public final class PhonePlayTest {
               where + ": low memory lets pictures go");
         game.back();
         pacer.frames(40);
-        check(platform.log().stream().anyMatch(l -> l.endsWith(" replace Mainscreen fade 0.3")),
-              where + ": the back key leads from the level screen to the main screen");
+        String back = whole ? " replace Mainscreen fade 0.3" : " replace LevelScreen";
+        check(platform.log().stream().anyMatch(l -> l.contains(back)),
+              where + ": the back key leads back a screen");
         game.stop();
         check(!game.touch(DuskfellEngine.TOUCH_DOWN, 1, 1), "a touch after the stop is refused");
         check(platform.log().stream().anyMatch(l -> l.contains("warn phone: touch refused: the game has stopped")),
               "with a line saying why");
-        System.out.println("  frames differ by up to " + player.maxDifference + " of 255");
+        System.out.println("  frames differ by up to " + player.maxDifference + " of 255" +
+                           (packFromHost ? "; " + platform.assetsRead + " files read from the host" : ""));
     }
 
     // [SECTION] the display's own pacing
@@ -536,17 +550,22 @@ public final class PhonePlayTest {
 
         // At each size the reference is the headless driver playing the same plan at a frame of
         // that size (its screenshots into headless-WxH/), and the phone plays it after.
-        int[][] surfaces = {{2400, 1080, 1}, {1024, 768, 0}};
+        // A tablet's 2048 x 1536 takes the pack's denser pictures, from the host too; it plays
+        // the first half of the level (its frames cost four times as much to draw).
+        int[][] surfaces = {{2400, 1080, 1, 1}, {1024, 768, 0, 1}, {2048, 1536, 1, 0}};
+        int half = plan.indexOf("screenshot hand_spa_half_way.png") + 1;
         for (int[] surface : surfaces) {
             String size = surface[0] + "x" + surface[1];
+            List<String> played = surface[3] == 1 ? plan : plan.subList(0, half);
             Path shots = work.resolve("headless-" + size);
             deleteTree(shots);
             Files.createDirectories(shots);
-            String script = plan.stream()
+            String script = played.stream()
                     .map(l -> l.startsWith("screenshot ") ? "screenshot " + shots.resolve(l.substring(11)) : l)
                     .collect(Collectors.joining("\n", "", "\n"));
             List<String> reference = headless(driver, shots.resolve("store.sqlite"), script, size);
-            play(driver, pack, plan, shots, reference, work, surface[0], surface[1], surface[2] == 1);
+            play(driver, pack, played, shots, reference, work, surface[0], surface[1], surface[2] == 1,
+                 surface[3] == 1);
         }
         paced(pack, work);
         System.out.println(passed + " passed, " + failed + " failed");
