@@ -81,6 +81,9 @@ void Face::breathe(engine::Node* body, engine::Vec2 feet) {
     if (!body || !IsAncestor(body, this)) return;
     breathing_ = body;
     breathFeet_ = feet;
+    // Each at a moment of a breath of its own, so two characters side by side do not breathe
+    // as one.
+    breathFrom_ = gTiming.between(0, kBreathSeconds);
 }
 
 void Face::cheer() {
@@ -166,7 +169,7 @@ float Face::hopHeight() const {
 void Face::pose() {
     float hop = hopping_ ? hopHeight() : 0;
     if (breathing_) {
-        float b = float((1 - std::cos(now_ * 2 * M_PI / kBreathSeconds)) / 2);
+        float b = float((1 - std::cos((now_ + breathFrom_) * 2 * M_PI / kBreathSeconds)) / 2);
         Pose p{breathFeet_, {1 + kBreathDepth.x * b, 1 + kBreathDepth.y * b}, {}};
         if (hopping_ == breathing_) p.offset = {0, hop};
         breathing_->setPose(p);

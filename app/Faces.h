@@ -79,6 +79,7 @@ private:
     engine::Sprite* ew_ = nullptr;
     engine::Node* breathing_ = nullptr;
     engine::Vec2 breathFeet_;
+    double breathFrom_ = 0;
     engine::Node* hopping_ = nullptr;
     engine::Vec2 hopFeet_;
     std::function<bool()> uneasy_;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +37,10 @@
 #include "desktop/headless.h"
 #include "desktop/options.h"
 #include "desktop/session.h"
+#include "engine/director.h"
 #include "engine/render_pixman.h"
 #include "engine/texture.h"
+#include "scenes/Levels.h"
 
 namespace fs = std::filesystem;
 
@@ -55,12 +58,27 @@ constexpr Targets kTargets[] = {
 };
 
 bool gFloor = true;
+// Frames whose main-thread CPU time passes this many milliseconds are listed (--frames-over).
+double gListOverMs = -1;
 std::string gExe;
 int gFrameWidth = 1024, gFrameHeight = 768;
 struct LevelFigures {
     int level;
-    double medianMs, worstMs, p99Ms, peakDecodedMiB;
+    double worstMs, p99Ms, cpuWorstMs, cpuP99Ms, buildCpuMs;
+    double medianMs = 0, peakDecodedMiB = 0;
 };
+
+// One frame as the observer saw it, with the scene shown and the one coming in.
+struct FrameRecord {
+    double time, wall, cpu;
+    std::string scene, incoming;
+};
+
+const char* levelClass(int level) {
+    for (const LevelEntry& entry : Levels())
+        if (entry.level == level) return entry.className;
+    return "";
+}
 std::vector<LevelFigures> gFigures;
 
 std::string levelScript(int level) {
@@ -101,6 +119,7 @@ void Play(benchmark::State& state) {
         RawReplay floor;
         int exit = 0;
         engine::FrameStats::Summary figures;
+        std::vector<FrameRecord> frames;
         {
             // A first start each time, as a new process would have it.
             ResetGameState();
@@ -111,8 +130,14 @@ void Play(benchmark::State& state) {
                 return;
             }
             if (gFloor) session.renderer().setDrawLog(&draws);
-            session.setFrameObserver([&](double, double draw) {
-                drawing += draw;
+            session.setFrameObserver([&](const Session::FrameCost& cost) {
+                drawing += cost.drawing;
+                auto& director = engine::Director::instance();
+                engine::Scene* shown = director.getRunningScene();
+                engine::Scene* coming = director.getIncomingScene();
+                frames.push_back({director.totalTime(), cost.seconds, cost.cpu,
+                                  shown ? shown->className() : std::string(),
+                                  coming ? coming->className() : std::string()});
                 peakCopies = std::max(peakCopies, engine::PixmanRenderer::filteredCopyBytes());
                 if (!gFloor) return;
                 auto start = std::chrono::steady_clock::now();
@@ -127,12 +152,29 @@ void Play(benchmark::State& state) {
             session.renderer().setDrawLog(nullptr);
         }
         if (exit != kExitOk) state.SkipWithError("the level's script failed");
+        // The frame that builds the activity: the first one with it coming in.
+        double buildCpuMs = 0;
+        for (const FrameRecord& f : frames)
+            if (f.incoming == levelClass(level)) {
+                buildCpuMs = f.cpu * 1000;
+                break;
+            }
+        if (gListOverMs >= 0)
+            for (const FrameRecord& f : frames)
+                if (f.cpu * 1000 > gListOverMs)
+                    std::printf("level %d t=%.3f cpu %.2f ms wall %.2f ms %s%s%s\n", level, f.time,
+                                f.cpu * 1000, f.wall * 1000, f.scene.c_str(),
+                                f.incoming.empty() ? "" : " <- ", f.incoming.c_str());
         state.SetIterationTime(drawing);
         state.counters["frames"] = double(figures.frames);
         state.counters["median_ms"] = figures.medianMs;
         state.counters["p99_ms"] = figures.p99Ms;
         state.counters["worst_ms"] = figures.worstMs;
         state.counters["worst_t"] = figures.worstTime;
+        state.counters["cpu_p99_ms"] = figures.cpuP99Ms;
+        state.counters["cpu_worst_ms"] = figures.cpuWorstMs;
+        state.counters["cpu_worst_t"] = figures.cpuWorstTime;
+        state.counters["build_cpu_ms"] = buildCpuMs;
         state.counters["decode_ms"] =
             (engine::TextureCache::mainThreadDecodeSeconds() - mainDecode0) * 1000;
         state.counters["worker_decode_ms"] =
@@ -145,7 +187,8 @@ void Play(benchmark::State& state) {
             state.counters["floor_ms"] = floorSeconds * 1000;
             state.counters["ratio"] = floorSeconds > 0 ? drawing / floorSeconds : 0;
         }
-        gFigures.push_back({level, figures.medianMs, figures.worstMs, figures.p99Ms,
+        gFigures.push_back({level, figures.worstMs, figures.p99Ms, figures.cpuWorstMs,
+                            figures.cpuP99Ms, buildCpuMs, figures.medianMs,
                             double(engine::TextureCache::peakDecodedBytes()) / (1 << 20)});
     }
     fs::remove_all(work);
@@ -311,6 +354,8 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--no-floor") {
             gFloor = false;
+        } else if (a.rfind("--frames-over=", 0) == 0) {
+            gListOverMs = std::atof(argv[i] + 14);
         } else if ((a == "--frame" || a == "--frame-sizes" || a == "--summary") && i + 1 < argc) {
             std::string value = argv[++i];
             if (a == "--frame-sizes") {

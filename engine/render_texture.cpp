@@ -97,7 +97,8 @@ bool RenderTexture::saveToFile(const std::string& path) const {
 }
 
 void RenderTexture::draw(Renderer& r, const AffineTransform& world) {
-    if (opacity_ == 0) return;
+    // Nothing drawn into it yet: all transparent.
+    if (opacity_ == 0 || texture_->isBlank()) return;
     DrawStyle style;
     style.opacity = opacity_;
     style.color = color_;

@@ -48,8 +48,9 @@ public:
     static std::shared_ptr<Texture> fromPixels(std::string name, int w, int h,
                                                std::vector<uint32_t> premultipliedArgb,
                                                int density = 1);
-    // A wholly transparent picture made in memory that holds no pixels until something is
-    // written into it (mutablePixels): a render texture that is never drawn into costs nothing.
+    // A picture wholly transparent until something writes it (render textures): its pixels
+    // are made at the first look at them, so a scene that makes one to draw into later pays
+    // for its memory then, not while it is built.
     static std::shared_ptr<Texture> blank(std::string name, int w, int h, int density = 1);
     Texture() = default;
     ~Texture();
@@ -69,6 +70,8 @@ public:
     const std::vector<uint32_t>& pixels() const;
     // True once pixels() returns at once.
     bool isDecoded() const { return decoded_; }
+    // Made blank and never looked at since: every pixel is transparent.
+    bool isBlank() const { return blank_; }
     // True once pixels() returns without decoding or waiting for a worker.
     bool isReady() const;
     // A picture that fills in: nothing of it is drawn until it is ready, instead of the
@@ -106,6 +109,7 @@ private:
     mutable bool decoded_ = false;
     mutable bool opaque_ = false;
     mutable PixelBox ink_;
+    mutable bool blank_ = false;
     // Bytes of pixels decoded from a file, counted in the cache's figures while they live.
     mutable size_t countedBytes_ = 0;
     mutable std::vector<uint32_t> pixels_;

@@ -80,6 +80,10 @@ engine::Scene* CreateLevelScene(int level) {
     return kLevels[level - 1].createScene();
 }
 
+std::string LevelPackPart(int level) {
+    return "level-" + std::to_string(level);
+}
+
 const ScreenTable& GameScreens() {
     return kScreens;
 }

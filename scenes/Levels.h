@@ -25,5 +25,9 @@ engine::Scene* CreateLevelScene(int level);
 // for the entry loading screen to ask for while its bar fills; none outside 1..kLevelCount.
 std::vector<std::string> LevelFirstPictures(int level);
 
+// The part of a streamed pack (engine::PackStream) that holds what the level needs beyond the
+// menus: "level-1" to "level-18".
+std::string LevelPackPart(int level);
+
 // What ApplicationEntryPoint is given.
 const ScreenTable& GameScreens();

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/natives.h"
+#include "engine/files.h"
 #include "harness.h"
 #include "scenes/Levels.h"
 #include "scenes/menus/LevelScreen.h"
@@ -87,6 +90,59 @@ TEST(LevelScreenFlow, TheLevelStoredLastStartsAndTheLabelNeverShowsOneHundred) {
     auto calls = g.host().methodNames();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "show_RectAngle_BannerAd"), 2);
     EXPECT_GE(std::count(calls.begin(), calls.end(), "hide_RectAngle_BannerAd"), 1);
+}
+
+// A pack that streams in: each part's share is set by the test.
+struct TestStream : engine::PackStream {
+    std::map<std::string, double> shares;
+    std::vector<std::string> hurried;
+    double arrived(const std::string& part) override {
+        auto it = shares.find(part);
+        return it == shares.end() ? 1 : it->second;
+    }
+    void hurry(const std::string& part) override { hurried.push_back(part); }
+};
+
+TEST(LevelScreenFlow, AStreamedLevelWaitsOnItsLoadingScreenUntilItsFilesHaveArrived) {
+    GameHarness g;
+    auto stream = std::make_shared<TestStream>();
+    stream->shares["level-3"] = 0.5;
+    engine::Files::setStream(stream);
+    struct Unset {
+        ~Unset() { engine::Files::setStream(nullptr); }
+    } unset;
+    OpenLevelScreen(g);
+    TapLevel(g, 3);
+    g.wait(0.6);
+    auto layers = NodesOf<PlayArea_Enter_Loading>(g);
+    ASSERT_EQ(layers.size(), 1u);
+    PlayArea_Enter_Loading* loading = layers[0];
+    EXPECT_EQ(stream->hurried, std::vector<std::string>{"level-3"});
+    auto shown = [&] { return *loading->percentageLabel()->text(); };
+
+    // Half of it: the bar stops at half of the way to 96, on its own steps of 3.
+    g.wait(20);
+    EXPECT_EQ(g.sceneClass(), "LevelScreen");
+    EXPECT_EQ(shown(), "48 ");
+    EXPECT_FLOAT_EQ(loading->loadingBar()->getPercent(), 48);
+    stream->shares["level-3"] = 0.99;
+    g.wait(5);
+    EXPECT_EQ(shown(), "93 ");
+    EXPECT_EQ(g.sceneClass(), "LevelScreen");
+
+    // All of it: the last steps as ever, and the activity.
+    stream->shares["level-3"] = 1;
+    const double start = g.director().totalTime();
+    std::vector<std::string> texts{shown()};
+    while (g.sceneClass() == "LevelScreen" && g.director().totalTime() < start + 5) {
+        if (!g.director().isTransitioning() && shown() != texts.back()) texts.push_back(shown());
+        g.frames(1);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"93 ", "96 ", "99 "}));
+    EXPECT_EQ(g.sceneClass(), "Girl_Face_Spa");
+    EXPECT_NEAR(g.director().totalTime() - start, 3 * 0.2 + 0.3, 0.25);
+    EXPECT_EQ(stream->hurried.size(), 1u);
+    EXPECT_EQ(g.countLog("warn"), 0u);
 }
 
 TEST(LevelScreenFlow, ScrollsToTheLastActivityAndClearsEveryFlag) {
