@@ -245,7 +245,8 @@ FrameRun runFrame(const std::string& frame, const std::vector<std::string>& pass
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(127);
         execv(gExe.c_str(), argv.data());
         _exit(127);
     }
