@@ -47,8 +47,10 @@ struct LevelEntry {
     // How far the level screen's row of cards scrolls when the player comes back from here.
     float scrollRatio;
     // Beside the background, the largest pictures the first frame shows, which the entry
-    // loading screen asks for while its bar fills: one picture, and a numbered run 1..count.
+    // loading screen asks for while its bar fills: one picture, the look its face starts in
+    // (uneasy under the dirt), and a numbered run 1..count.
     const char* firstPicture = nullptr;
+    const char* firstFace = nullptr;
     const char* firstPattern = nullptr;
     int firstCount = 0;
 };
