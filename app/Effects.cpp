@@ -104,7 +104,7 @@ public:
             if (n != holder && n->isVisible() && n->getLocalZOrder() > coverZ &&
                 n->getLocalZOrder() <= holder->getLocalZOrder())
                 silhouette_.nodes.push_back(n);
-        if (!update(silhouette_)) return;
+        if (!refresh(silhouette_)) return;
         const Silhouette& s = silhouette_;
         // The box fills the lower-left part of its render texture (pixels rows top first).
         engine::DrawStyle style;
@@ -124,7 +124,7 @@ private:
 
     // Brings the silhouette up to date, drawing it again only when one of its nodes moves or
     // changes; false when nothing of them is on the screen.
-    bool update(Silhouette& s) const {
+    bool refresh(Silhouette& s) const {
         std::vector<float> now;
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (engine::Node* n : s.nodes)

@@ -1,9 +1,9 @@
 // What the benchmarks that play the game through the headless driver share: a run's options
-// (drawing every frame, as the window does), the process's memory, the main thread's CPU
-// time, a log of every frame's cost, and QA-port commands played from a string.
+// (drawing every frame, as the window does), the process's memory, a log of every frame's
+// cost on the wall clock and in the main thread's CPU time, and QA-port commands played from
+// a string.
 #pragma once
 
-#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -38,25 +38,14 @@ inline double ResidentMiB() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
-// The calling thread's CPU time so far, in seconds.
-inline double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Every frame of a run from attach() on: its wall time (update and drawing, as the driver
 // times it) and the main thread's CPU time over the same frame.
 struct FrameLog {
     std::vector<double> wall, cpu;
-    double cpuMark = 0;
     void attach(Session& session) {
-        cpuMark = ThreadCpuSeconds();
-        session.setFrameObserver([this](double seconds, double) {
-            double now = ThreadCpuSeconds();
-            wall.push_back(seconds);
-            cpu.push_back(now - cpuMark);
-            cpuMark = now;
+        session.setFrameObserver([this](const Session::FrameCost& cost) {
+            wall.push_back(cost.seconds);
+            cpu.push_back(cost.cpu);
         });
     }
 };

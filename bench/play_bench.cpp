@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +29,10 @@
 #include "desktop/headless.h"
 #include "desktop/options.h"
 #include "desktop/session.h"
+#include "engine/director.h"
 #include "engine/render_pixman.h"
 #include "engine/texture.h"
+#include "scenes/Levels.h"
 
 namespace fs = std::filesystem;
 
@@ -41,11 +44,25 @@ constexpr double kP99FrameMs = 2;
 constexpr double kPeakResidentMiB = 80;
 
 bool gFloor = true;
+// Frames whose main-thread CPU time passes this many milliseconds are listed (--frames-over).
+double gListOverMs = -1;
 std::string gExe;
 struct LevelFigures {
     int level;
-    double worstMs, p99Ms;
+    double worstMs, p99Ms, cpuWorstMs, cpuP99Ms, buildCpuMs;
 };
+
+// One frame as the observer saw it, with the scene shown and the one coming in.
+struct FrameRecord {
+    double time, wall, cpu;
+    std::string scene, incoming;
+};
+
+const char* levelClass(int level) {
+    for (const LevelEntry& entry : Levels())
+        if (entry.level == level) return entry.className;
+    return "";
+}
 std::vector<LevelFigures> gFigures;
 
 std::string levelScript(int level) {
@@ -84,6 +101,7 @@ void Play(benchmark::State& state) {
         RawReplay floor;
         int exit = 0;
         engine::FrameStats::Summary figures;
+        std::vector<FrameRecord> frames;
         {
             // A first start each time, as a new process would have it.
             ResetGameState();
@@ -94,8 +112,14 @@ void Play(benchmark::State& state) {
                 return;
             }
             if (gFloor) session.renderer().setDrawLog(&draws);
-            session.setFrameObserver([&](double, double draw) {
-                drawing += draw;
+            session.setFrameObserver([&](const Session::FrameCost& cost) {
+                drawing += cost.drawing;
+                auto& director = engine::Director::instance();
+                engine::Scene* shown = director.getRunningScene();
+                engine::Scene* coming = director.getIncomingScene();
+                frames.push_back({director.totalTime(), cost.seconds, cost.cpu,
+                                  shown ? shown->className() : std::string(),
+                                  coming ? coming->className() : std::string()});
                 peakCopies = std::max(peakCopies, engine::PixmanRenderer::filteredCopyBytes());
                 if (!gFloor) return;
                 auto start = std::chrono::steady_clock::now();
@@ -110,12 +134,29 @@ void Play(benchmark::State& state) {
             session.renderer().setDrawLog(nullptr);
         }
         if (exit != kExitOk) state.SkipWithError("the level's script failed");
+        // The frame that builds the activity: the first one with it coming in.
+        double buildCpuMs = 0;
+        for (const FrameRecord& f : frames)
+            if (f.incoming == levelClass(level)) {
+                buildCpuMs = f.cpu * 1000;
+                break;
+            }
+        if (gListOverMs >= 0)
+            for (const FrameRecord& f : frames)
+                if (f.cpu * 1000 > gListOverMs)
+                    std::printf("level %d t=%.3f cpu %.2f ms wall %.2f ms %s%s%s\n", level, f.time,
+                                f.cpu * 1000, f.wall * 1000, f.scene.c_str(),
+                                f.incoming.empty() ? "" : " <- ", f.incoming.c_str());
         state.SetIterationTime(drawing);
         state.counters["frames"] = double(figures.frames);
         state.counters["median_ms"] = figures.medianMs;
         state.counters["p99_ms"] = figures.p99Ms;
         state.counters["worst_ms"] = figures.worstMs;
         state.counters["worst_t"] = figures.worstTime;
+        state.counters["cpu_p99_ms"] = figures.cpuP99Ms;
+        state.counters["cpu_worst_ms"] = figures.cpuWorstMs;
+        state.counters["cpu_worst_t"] = figures.cpuWorstTime;
+        state.counters["build_cpu_ms"] = buildCpuMs;
         state.counters["decode_ms"] =
             (engine::TextureCache::mainThreadDecodeSeconds() - mainDecode0) * 1000;
         state.counters["worker_decode_ms"] =
@@ -128,7 +169,8 @@ void Play(benchmark::State& state) {
             state.counters["floor_ms"] = floorSeconds * 1000;
             state.counters["ratio"] = floorSeconds > 0 ? drawing / floorSeconds : 0;
         }
-        gFigures.push_back({level, figures.worstMs, figures.p99Ms});
+        gFigures.push_back({level, figures.worstMs, figures.p99Ms, figures.cpuWorstMs,
+                            figures.cpuP99Ms, buildCpuMs});
     }
     fs::remove_all(work);
 }
@@ -142,6 +184,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-floor") == 0)
             gFloor = false;
+        else if (std::strncmp(argv[i], "--frames-over=", 14) == 0)
+            gListOverMs = std::atof(argv[i] + 14);
         else
             args.push_back(argv[i]);
     }

@@ -94,6 +94,13 @@ std::string FrameStatsJson(const engine::FrameStats::Summary& s, bool drawn) {
         .addOrNull("worst_scene", s.worstScene, s.frames != 0)
         .addOrNull("worst_incoming", s.worstIncoming, !s.worstIncoming.empty())
         .raw("worst_decode_ms", JsonFixed(s.worstDecodeMs, 3))
-        .raw("decode_ms", JsonFixed(s.decodeMs, 3));
+        .raw("decode_ms", JsonFixed(s.decodeMs, 3))
+        .raw("cpu_median_ms", JsonFixed(s.cpuMedianMs, 3))
+        .raw("cpu_p99_ms", JsonFixed(s.cpuP99Ms, 3))
+        .raw("cpu_worst_ms", JsonFixed(s.cpuWorstMs, 3))
+        .raw("cpu_worst_t", JsonFixed(s.cpuWorstTime, 3))
+        .addOrNull("cpu_worst_scene", s.cpuWorstScene, s.frames != 0)
+        .addOrNull("cpu_worst_incoming", s.cpuWorstIncoming, !s.cpuWorstIncoming.empty())
+        .raw("cpu_ms", JsonFixed(s.cpuMs, 3));
     return json.str();
 }

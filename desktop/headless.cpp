@@ -17,6 +17,8 @@
 #include "desktop/script.h"
 #include "desktop/session.h"
 #include "engine/director.h"
+#include "engine/files.h"
+#include "engine/json.h"
 #include "engine/log.h"
 #include "engine/store.h"
 #include "engine/threads.h"
@@ -165,6 +167,10 @@ private:
             case script::DumpWhat::Frames:
                 out.rawLine(
                     FrameStatsJson(session_.frameStats().summary(), session_.drawsEveryFrame()));
+                break;
+            case script::DumpWhat::Files:
+                for (const std::string& name : engine::Files::asked())
+                    out.rawLine(engine::JsonObject().add("file", name).str());
                 break;
         }
         return true;

@@ -220,7 +220,9 @@ Parsed ParseLine(const std::string& line) {
         if (n == 2 && w[1] == "state") return ok(Dump{DumpWhat::State});
         if (n == 2 && w[1] == "frames") return ok(Dump{DumpWhat::Frames});
         if (n == 2 && w[1] == "photos") return ok(Dump{DumpWhat::Photos});
-        return error("usage: dump tree | dump store | dump state | dump frames | dump photos");
+        if (n == 2 && w[1] == "files") return ok(Dump{DumpWhat::Files});
+        return error(
+            "usage: dump tree | dump store | dump state | dump frames | dump photos | dump files");
     }
     if (verb == "expect") {
         std::string what = n >= 2 ? w[1] : "";

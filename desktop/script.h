@@ -9,7 +9,7 @@
 namespace script {
 
 enum class TouchPhase { Down, Move, Up, Cancel };
-enum class DumpWhat { Tree, Store, State, Frames, Photos };
+enum class DumpWhat { Tree, Store, State, Frames, Photos, Files };
 
 struct Frames {
     long long count;

@@ -230,18 +230,22 @@ void Session::frame() {
     using Clock = std::chrono::steady_clock;
     auto& director = engine::Director::instance();
     double decoded = engine::TextureCache::mainThreadDecodeSeconds();
+    double cpuStart = engine::ThreadCpuSeconds();
     auto start = Clock::now();
     step();
     auto drawn = Clock::now();
     if (drawEveryFrame_) renderer().renderFrame();
     auto end = Clock::now();
-    double seconds = std::chrono::duration<double>(end - start).count();
+    FrameCost cost;
+    cost.cpu = engine::ThreadCpuSeconds() - cpuStart;
+    cost.seconds = std::chrono::duration<double>(end - start).count();
+    cost.drawing = std::chrono::duration<double>(end - drawn).count();
     engine::Scene* shown = director.getRunningScene();
     engine::Scene* incoming = director.getIncomingScene();
-    stats_.add(seconds, engine::TextureCache::mainThreadDecodeSeconds() - decoded,
+    stats_.add(cost.seconds, cost.cpu, engine::TextureCache::mainThreadDecodeSeconds() - decoded,
                director.totalTime(), shown ? shown->className() : std::string(),
                incoming ? incoming->className() : std::string());
-    if (observer_) observer_(seconds, std::chrono::duration<double>(end - drawn).count());
+    if (observer_) observer_(cost);
 }
 
 Session::Session() = default;

@@ -89,9 +89,13 @@ public:
     void frame();
     const engine::FrameStats& frameStats() const { return stats_; }
     bool drawsEveryFrame() const { return drawEveryFrame_; }
-    // Called after each such frame, outside its timing, with the frame's seconds and the part
-    // of them spent drawing (the play benchmark).
-    void setFrameObserver(std::function<void(double frame, double drawing)> observer) {
+    // What one such frame cost: its update and drawing on the wall clock, the part of that
+    // spent drawing, and the main thread's CPU time over the same frame.
+    struct FrameCost {
+        double seconds = 0, drawing = 0, cpu = 0;
+    };
+    // Called after each such frame, outside its timing (the benchmarks).
+    void setFrameObserver(std::function<void(const FrameCost&)> observer) {
         observer_ = std::move(observer);
     }
 
@@ -105,7 +109,7 @@ private:
     std::unique_ptr<engine::PixmanRenderer> renderer_;
     DesktopHost* host_ = nullptr;
     engine::FrameStats stats_;
-    std::function<void(double, double)> observer_;
+    std::function<void(const FrameCost&)> observer_;
     bool drawEveryFrame_ = false;
     bool started_ = false;
     bool ownsHost_ = true;

@@ -43,6 +43,9 @@ void AudioEngine::setShared(std::unique_ptr<AudioEngine> engine) {
 bool AudioEngine::findOrWarn(const std::string& file, std::string& path) {
     path = Files::resolve(file);
     if (!path.empty() || Files::exists(file)) return true;
+    // Still on its way (a streamed pack): the backend plays it once it has arrived.
+    path = Files::arrivingAt(file);
+    if (!path.empty()) return true;
     if (warnedMissing_.insert(file).second) EventLog::warn("sound file not found: " + file);
     return false;
 }

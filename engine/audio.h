@@ -64,7 +64,8 @@ public:
 
 protected:
     // Hooks get the resolved path of a file that exists; a missing file never reaches them. The
-    // path is empty for a file that lies in no folder (the phone's host serves it by name).
+    // path is empty for a file that lies in no folder (the phone's host serves it by name), and
+    // for a file a streamed pack has yet to bring it is where that file will arrive.
     virtual void onPlayMusic(const std::string& path, bool loop) = 0;
     virtual void onStopMusic() = 0;
     virtual void onPauseMusic() = 0;
@@ -76,8 +77,8 @@ protected:
     virtual void onEffectsVolume(float volume) = 0;
 
 private:
-    // Whether the file exists, with its path in a folder (empty when it lies in none); false
-    // with one warning per missing name.
+    // Whether the file exists, with its path in a folder (empty when it lies in none), or is
+    // on its way with the path it will have; false with one warning per missing name.
     bool findOrWarn(const std::string& file, std::string& path);
     static bool acceptVolume(float volume, const char* which, float& out);
 

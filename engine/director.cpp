@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/frame_stats.h"
 #include "engine/log.h"
 #include "engine/texture.h"
 
@@ -173,6 +174,8 @@ void Director::finishTransition() {
 
 void Director::processSceneChange() {
     if (pending_.empty()) return;
+    // This frame enters a scene: it has nothing to spare.
+    frameStart_ = -1;
     // The latest request wins; a transition still playing ends at once.
     PendingReplace req = std::move(pending_.back());
     pending_.clear();
@@ -197,8 +200,14 @@ void Director::releasePictures() {
     TextureCache::instance().releaseUnused();
 }
 
+double Director::spareSeconds() const {
+    if (frameStart_ < 0) return 0;
+    return std::max(0.0, kSpareWithinFrameSeconds - (ThreadCpuSeconds() - frameStart_));
+}
+
 void Director::mainLoop(double dt) {
     if (!animating_) return;
+    frameStart_ = transition_.active ? ThreadCpuSeconds() : -1;
     EventLog::setTime(time_);
     processInput();
     scheduler_.update(float(dt));
@@ -211,8 +220,11 @@ void Director::mainLoop(double dt) {
     ReleasePool::instance().drain();
     releasePictures();
     // The coming scene's pictures are decoded on workers; between the frames of a transition,
-    // which draw little, this thread lends a hand, so they are ready by the time it shows.
-    if (transition_.active) TextureCache::instance().decodeFor(kTransitionDecodeSeconds);
+    // which draw little, this thread lends a hand with what the frame leaves of its share, so
+    // they are ready by the time it shows.
+    if (!transition_.active) frameStart_ = -1;
+    if (double left = spareSeconds() - lastDrawing_; left > 0)
+        TextureCache::instance().decodeFor(std::min(kTransitionDecodeSeconds, left));
     scheduler_.endFrame();
     ++frames_;
     time_ += dt;
@@ -234,6 +246,8 @@ void Director::reset() {
     scheduler_ = Scheduler();
     time_ = 0;
     frames_ = 0;
+    frameStart_ = -1;
+    lastDrawing_ = 0;
     animating_ = true;
     frameHook_ = nullptr;
     EventLog::setTime(0);

@@ -126,6 +126,15 @@ public:
     void mainLoop(double dt);
     uint64_t frameCount() const { return frames_; }
     double totalTime() const { return time_; }
+    // What drawing the last frame cost the main thread (the renderer says so after each frame
+    // it draws), so that helping with decodes leaves the next frame room for its drawing.
+    void noteDrawing(double cpuSeconds) { lastDrawing_ = cpuSeconds; }
+    // What is left of this frame's share of the main thread (kSpareWithinFrameSeconds) for
+    // work that may wait for a later frame: decoding the coming scene's pictures, preparing
+    // its filtered copies. Only the frames of a transition have any, and not the one that
+    // starts it, which has built the coming scene.
+    double spareSeconds() const;
+    static constexpr double kSpareWithinFrameSeconds = 0.0015;
     // Called after every frame with the frame's number (the driver's per-frame hook).
     void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
 
@@ -144,6 +153,9 @@ private:
     void enterScene(Scene* scene);
     void leaveScene(RefPtr<Scene>& scene);
     void releasePictures();
+    // Between the frames of a transition this thread decodes for at most this long, in what
+    // the frame has to spare once the last frame's drawing is set aside for this one's: a
+    // frame of a transition never costs more than a quiet one because of the help.
     static constexpr double kTransitionDecodeSeconds = 0.003;
 
     struct InputEvent {
@@ -179,6 +191,9 @@ private:
     bool animating_ = true;
     bool displayStats_ = false;
     bool sceneReleased_ = false;
+    double lastDrawing_ = 0;
+    // This frame's start in the main thread's CPU time; negative: it has nothing to spare.
+    double frameStart_ = -1;
 };
 
 // [SECTION] application

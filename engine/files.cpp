@@ -3,7 +3,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <unordered_set>
 
 namespace engine {
 namespace {
@@ -16,6 +18,28 @@ std::vector<std::string>& paths() {
 std::shared_ptr<AssetSource>& source() {
     static std::shared_ptr<AssetSource> s;
     return s;
+}
+
+std::shared_ptr<PackStream>& stream() {
+    static std::shared_ptr<PackStream> s;
+    return s;
+}
+
+// The names asked for, kept from the first call on: about as many as the pack has files.
+struct Asked {
+    std::mutex mutex;
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> order;
+
+    void note(const std::string& name) {
+        std::lock_guard lock(mutex);
+        if (seen.insert(name).second) order.push_back(name);
+    }
+};
+
+Asked& askedNames() {
+    static Asked a;
+    return a;
 }
 
 bool isSafeName(const std::string& name) {
@@ -52,6 +76,7 @@ void Files::setSource(std::shared_ptr<AssetSource> s) {
 
 std::string Files::resolve(const std::string& name) {
     if (!isSafeName(name)) return {};
+    askedNames().note(name);
     std::error_code ec;
     for (const auto& folder : paths()) {
         std::filesystem::path full = std::filesystem::path(folder) / name;
@@ -66,6 +91,8 @@ std::string Files::locate(const std::string& name) {
 }
 
 std::string Files::locateFirstOf(const std::vector<std::string>& names, size_t* which) {
+    for (const std::string& name : names)
+        if (isSafeName(name)) askedNames().note(name);
     std::error_code ec;
     for (const auto& folder : paths()) {
         for (size_t i = 0; i < names.size(); ++i) {
@@ -94,6 +121,28 @@ bool Files::readAll(const std::string& name, std::string& out) {
     ss << in.rdbuf();
     out = ss.str();
     return true;
+}
+
+std::vector<std::string> Files::asked() {
+    Asked& a = askedNames();
+    std::lock_guard lock(a.mutex);
+    return a.order;
+}
+
+void Files::setStream(std::shared_ptr<PackStream> s) {
+    stream() = std::move(s);
+}
+
+double Files::arrived(const std::string& part) {
+    return stream() ? stream()->arrived(part) : 1;
+}
+
+void Files::hurry(const std::string& part) {
+    if (stream()) stream()->hurry(part);
+}
+
+std::string Files::arrivingAt(const std::string& name) {
+    return stream() && isSafeName(name) ? stream()->arrivingAt(name) : std::string();
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 // Where the game's files are found: a folder of real art given with --assets first, then the
 // generated pack, in folders on the desktop; on the phone the pack may instead be served by
 // the host (from its APK's assets) through an asset source. Names are the game's own file
-// names ("tap_sound_Duskfell.mp3").
+// names ("tap_sound_Duskfell.mp3"). In a browser the pack streams in after the first frame,
+// part by part; a pack stream tells the game how much of a part has arrived.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,22 @@ public:
     virtual bool contains(const std::string& name) = 0;
     // The whole file, or false when the source has no such file or cannot read it.
     virtual bool read(const std::string& name, std::string& out) = 0;
+};
+
+// A pack that arrives in parts while the game runs (the browser's): each level is a part,
+// "level-1" to "level-18", with what the menus need there from the start. Asked on the game's
+// thread only.
+class PackStream {
+public:
+    virtual ~PackStream() = default;
+    // The share of what `part` needs that is on hand, from 0 to 1, and exactly 1 only once
+    // every file of it can be read. A part the stream does not know is all there.
+    virtual double arrived(const std::string& part) = 0;
+    // `part` is wanted now: it comes before the parts still waiting.
+    virtual void hurry(const std::string& part) = 0;
+    // Where a file still on its way will be once it has arrived (the music, which the menus
+    // start before it is there and which plays once it is); empty for any other file.
+    virtual std::string arrivingAt(const std::string& /*name*/) { return {}; }
 };
 
 class Files {
@@ -49,6 +66,18 @@ public:
     // The whole file, from the first folder that holds it or else the source; false when
     // neither can give it.
     static bool readAll(const std::string& name, std::string& out);
+
+    // Every name looked for since the start (by any call above), in the order of its first
+    // ask, found or not: what the browser's pack is split by, so that each part holds what
+    // its screens ask for (`dump files` on the QA port).
+    static std::vector<std::string> asked();
+
+    // The pack's stream; null (the default): every file is there from the start.
+    static void setStream(std::shared_ptr<PackStream> stream);
+    // What the stream says of `part`; 1 without a stream.
+    static double arrived(const std::string& part);
+    static void hurry(const std::string& part);
+    static std::string arrivingAt(const std::string& name);
 };
 
 }  // namespace engine

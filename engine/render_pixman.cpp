@@ -10,6 +10,7 @@
 
 #include "engine/director.h"
 #include "engine/frame_bars.h"
+#include "engine/frame_stats.h"
 #include "engine/list_view.h"
 #include "engine/node.h"
 #include "engine/screenshot.h"
@@ -346,7 +347,117 @@ bool sourcePart(const Texture& texture, const Rect& part, int& x0, int& y0, int&
     return x1 > x0 && y1 > y0;
 }
 
+// Where a filtered draw of a picture lands and the key of the copy it may keep: `D` takes the
+// shown part's pixels (`iw` by `ih`) to the frame's (`frameW` by `frameH`).
+struct FilteredPlace {
+    CacheKey key;
+    Affine local;        // the part's pixels to the copy's, from the whole-pixel place
+    int ix = 0, iy = 0;  // the whole-pixel place
+    int cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;  // the copy's rectangle from there
+};
+
+FilteredPlace filteredPlace(Affine D, bool snap, bool solidEdges, int iw, int ih, int frameW,
+                            int frameH) {
+    FilteredPlace p;
+    int ix = int(std::floor(D.tx)), iy = int(std::floor(D.ty));
+    double fx = D.tx - ix, fy = D.ty - iy;
+    CacheKey& key = p.key;
+    if (snap) {
+        // Width and height to whole pixels, the angle to a few degrees, the place to a pixel:
+        // particles turn and grow a little every frame, and a copy a frame would cost more
+        // than the filtering it saves.
+        double sx = std::hypot(D.a, D.b) * iw, sy = std::hypot(D.c, D.d) * ih;
+        double turn = std::atan2(D.b, D.a);
+        bool mirrored = D.det() < 0;
+        int64_t qsx = std::max<int64_t>(1, std::llround(sx)),
+                qsy = std::max<int64_t>(1, std::llround(sy));
+        int64_t qturn = std::llround(turn / kSnapAngle);
+        key = {qsx, qsy, qturn, mirrored ? 1 : 0, 0, 0};
+        double t = double(qturn) * kSnapAngle, cs = std::cos(t), sn = std::sin(t);
+        double ux = double(qsx) / iw, uy = double(qsy) / ih * (mirrored ? -1 : 1);
+        // The y axis is the x axis turned a quarter, flipped for a mirrored picture.
+        D.a = cs * ux, D.b = sn * ux, D.c = -sn * uy, D.d = cs * uy;
+        ix = int(std::floor(D.tx + 0.5)), iy = int(std::floor(D.ty + 0.5));
+        fx = fy = 0;
+    } else {
+        key = {std::llround(D.a * 65536),         std::llround(D.b * 65536),
+               std::llround(D.c * 65536),         std::llround(D.d * 65536),
+               std::llround(fx * kSubPixelSteps), std::llround(fy * kSubPixelSteps)};
+        key.solidEdges = solidEdges ? 1 : 0;
+        fx = double(key.fx) / kSubPixelSteps, fy = double(key.fy) / kSubPixelSteps;
+    }
+    p.local = D;
+    p.local.tx = fx, p.local.ty = fy;
+    p.ix = ix, p.iy = iy;
+
+    // The copy's rectangle from the whole-pixel place; a large one reaching past the frame is
+    // cut to it.
+    double bx0, by0, bx1, by1;
+    bounds(p.local, iw, ih, bx0, by0, bx1, by1);
+    p.cx0 = int(std::floor(bx0)), p.cy0 = int(std::floor(by0));
+    p.cx1 = int(std::ceil(bx1)), p.cy1 = int(std::ceil(by1));
+    int64_t frameArea = int64_t(frameW) * frameH;
+    bool outside = ix + p.cx0 < 0 || iy + p.cy0 < 0 || ix + p.cx1 > frameW || iy + p.cy1 > frameH;
+    if (!snap && outside &&
+        int64_t(p.cx1 - p.cx0) * (p.cy1 - p.cy0) > frameArea / kClipCopiesAbove) {
+        p.cx0 = std::max(p.cx0, -ix), p.cy0 = std::max(p.cy0, -iy);
+        p.cx1 = std::min(p.cx1, frameW - ix), p.cy1 = std::min(p.cy1, frameH - iy);
+        key.px = ix, key.py = iy, key.tw = frameW, key.th = frameH;
+    }
+    return p;
+}
+
+// The picture's kept copy under `key`, made when missing, marked as used in this frame;
+// `still` tells whether it was used in the frame before too.
+CacheEntry& keptCopy(TextureImage& ti, const CacheKey& key, bool& still) {
+    if (ti.lastSweep + 30 < gFrame || ti.cache.size() >= kMaxCacheEntries) ti.sweep();
+    if (ti.cache.size() >= kMaxCacheEntries) ti.clearCopies();
+    auto [it, fresh] = ti.cache.try_emplace(key);
+    CacheEntry& entry = it->second;
+    still = !fresh && entry.lastUsed + 1 >= gFrame;
+    entry.lastUsed = gFrame;
+    return entry;
+}
+
+// Filters `src` into a copy for `entry` as `place` says, within the copies' budget. False
+// when it got none (too large, or no room).
+bool makeCopy(CacheEntry& entry, pixman_image_t* src, const FilteredPlace& place,
+              int64_t frameArea) {
+    int cw = place.cx1 - place.cx0, ch = place.cy1 - place.cy0;
+    size_t bytes = size_t(std::max(0, cw)) * size_t(std::max(0, ch)) * 4;
+    if (cw <= 0 || ch <= 0 || int64_t(cw) * ch > frameArea) {
+        entry.tooLarge = true;
+        return false;
+    }
+    constexpr size_t kBudget = PixmanRenderer::kFilteredCopyBudget;
+    if (gCopyBytes + bytes > kBudget)
+        trimCopies(kBudget * 3 / 4 > bytes ? kBudget * 3 / 4 - bytes : 0);
+    if (gCopyBytes + bytes <= kBudget)
+        entry.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, cw, ch, nullptr, 0);
+    if (!entry.image) return false;
+    Affine toCopy{1, 0, 0, 1, double(place.cx0), double(place.cy0)};
+    setTransform(src, (place.local.inverted() * toCopy));
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, entry.image, 0, 0, 0, 0, 0, 0, cw, ch);
+    clearTransform(src);
+    entry.ox = place.cx0, entry.oy = place.cy0;
+    entry.bytes = bytes;
+    gCopyBytes += bytes;
+    return true;
+}
+
+// Filtering a copy costs about this much of this thread a pixel here (pixman's bilinear
+// path): what a copy made in spare time is expected to cost before it is made.
+constexpr double kCopySecondsPerPixel = 3e-9;
+
 }  // namespace
+
+struct PixmanRenderer::PlacedPicture {
+    pixman_op_t op = PIXMAN_OP_OVER;
+    int sx0 = 0, sy0 = 0, iw = 0, ih = 0;
+    Affine D;
+    ClipRect area{0, 0, 0, 0};
+    bool plain = false, part = false;
+};
 
 PixmanRenderer::PixmanRenderer(int width, int height, Size design)
     : PixmanRenderer(FrameLayout::make(width, height, design, FrameFit::ExactFit), design) {}
@@ -423,6 +534,12 @@ void PixmanRenderer::renderScene(Node* scene) {
 }
 
 void PixmanRenderer::renderFrame() {
+    double start = ThreadCpuSeconds();
+    drawDirectorFrame();
+    Director::instance().noteDrawing(ThreadCpuSeconds() - start);
+}
+
+void PixmanRenderer::drawDirectorFrame() {
     Director& dir = Director::instance();
     if (const View* view = dir.getView()) {
         design_ = view->designResolutionSize();
@@ -449,6 +566,9 @@ void PixmanRenderer::renderFrame() {
                 fillRect(AffineTransform::identity(), design_, {0, 0, 0, a}, BlendFunc::normal());
             endFrame();
             darkenBars(a);
+            // While the outgoing scene darkens, what is left of the frame prepares the
+            // coming one's filtered copies, so its first frames need not filter everything.
+            if (first) prepareCopies(in, dir.spareSeconds());
             break;
         }
         case TransitionKind::RadialClockwise:
@@ -457,6 +577,7 @@ void PixmanRenderer::renderFrame() {
             drawRadialReveal(in, p);
             // The incoming scene's bars came in with its fan.
             if (layout_.hasBars()) barsDirty_ = true;
+            prepareCopies(in, dir.spareSeconds());
             break;
         case TransitionKind::None:
             visit(in, AffineTransform::identity());
@@ -742,29 +863,32 @@ void PixmanRenderer::execute(const Draw& d) {
         drawRect(d);
 }
 
-bool PixmanRenderer::coversFrame(const Draw& d) const {
+PixmanRenderer::Cover PixmanRenderer::cover(const Draw& d, bool mayDecode) const {
+    constexpr Cover No = Cover::No, Yes = Cover::Yes;
     pixman_op_t op;
     if (!blendOperator(d.style.blend, op) || (op != PIXMAN_OP_OVER && op != PIXMAN_OP_SRC))
-        return false;
+        return No;
     ClipRect c = clipRect(d.clip);
-    if (c.x0 > area_.x0 || c.y0 > area_.y0 || c.x1 < area_.x1 || c.y1 < area_.y1) return false;
-    if (d.size.width <= 0 || d.size.height <= 0) return false;
+    if (c.x0 > area_.x0 || c.y0 > area_.y0 || c.x1 < area_.x1 || c.y1 < area_.y1) return No;
+    if (d.size.width <= 0 || d.size.height <= 0) return No;
     if (!d.texture) {
-        if (d.color.a != 255) return false;
+        if (d.color.a != 255) return No;
         Affine D = Affine::from(toPixels() * d.world);
-        if (!near(D.b, 0) || !near(D.c, 0)) return false;
+        if (!near(D.b, 0) || !near(D.c, 0)) return No;
         double x0, y0, x1, y1;
         bounds(D, d.size.width, d.size.height, x0, y0, x1, y1);
         return std::lround(x0) <= area_.x0 && std::lround(y0) <= area_.y0 &&
-               std::lround(x1) >= area_.x1 && std::lround(y1) >= area_.y1;
+                       std::lround(x1) >= area_.x1 && std::lround(y1) >= area_.y1
+                   ? Yes
+                   : No;
     }
     if (d.style.opacity != 255 || d.texture->pixelWidth() <= 0 || d.texture->pixelHeight() <= 0)
-        return false;
+        return No;
     int sx0, sy0, sx1, sy1;
-    if (!sourcePart(*d.texture, d.style.source, sx0, sy0, sx1, sy1)) return false;
+    if (!sourcePart(*d.texture, d.style.source, sx0, sy0, sx1, sy1)) return No;
     int pw = sx1 - sx0, ph = sy1 - sy0;
     Affine D = placement(toPixels() * d.world, d.size, d.style, pw, ph);
-    if (!placeable(D) || !near(D.b, 0) || !near(D.c, 0)) return false;
+    if (!placeable(D) || !near(D.b, 0) || !near(D.c, 0)) return No;
     bool covers;
     if (isPlainCopy(D)) {
         int dx = int(std::floor(D.tx + 0.5)), dy = int(std::floor(D.ty + 0.5));
@@ -780,38 +904,52 @@ bool PixmanRenderer::coversFrame(const Draw& d) const {
                  y1 >= area_.y1 - kEdge;
     }
     // Last, as it needs the pixels: this picture is drawn either way.
-    return covers && d.texture->isOpaque();
+    if (!covers) return No;
+    if (!mayDecode && !d.texture->isReady()) return Cover::Unknown;
+    return d.texture->isOpaque() ? Yes : No;
+}
+
+bool PixmanRenderer::placePicture(const Draw& d, PlacedPicture& p) const {
+    const Texture& texture = *d.texture;
+    const DrawStyle& style = d.style;
+    if (style.opacity <= 0 || d.size.width <= 0 || d.size.height <= 0) return false;
+    if (!blendOperator(style.blend, p.op)) return false;
+    if (texture.pixelWidth() <= 0 || texture.pixelHeight() <= 0) return false;
+    int sx1, sy1;
+    if (!sourcePart(texture, style.source, p.sx0, p.sy0, sx1, sy1)) return false;
+    p.iw = sx1 - p.sx0, p.ih = sy1 - p.sy0;
+    p.D = placement(toPixels() * d.world, d.size, d.style, p.iw, p.ih);
+    if (!placeable(p.D) || std::fabs(p.D.det()) < 1e-9) return false;
+    // Nothing of it inside the frame or the clip: not drawn, not even decoded.
+    p.area = clipRect(d.clip);
+    double x0, y0, x1, y1;
+    bounds(p.D, p.iw, p.ih, x0, y0, x1, y1);
+    if (x1 < p.area.x0 - 1 || y1 < p.area.y0 - 1 || x0 > p.area.x1 + 1 || y0 > p.area.y1 + 1)
+        return false;
+    if (p.area.x1 <= p.area.x0 || p.area.y1 <= p.area.y0) return false;
+    p.plain = isPlainCopy(p.D);
+    p.part =
+        p.sx0 != 0 || p.sy0 != 0 || p.iw != texture.pixelWidth() || p.ih != texture.pixelHeight();
+    return true;
 }
 
 void PixmanRenderer::drawPicture(const Draw& d) {
     const Texture& texture = *d.texture;
     const DrawStyle& style = d.style;
-    if (!image_ || style.opacity <= 0 || d.size.width <= 0 || d.size.height <= 0) return;
-    pixman_op_t op;
-    if (!blendOperator(style.blend, op)) return;
-    if (texture.pixelWidth() <= 0 || texture.pixelHeight() <= 0) return;
-    int sx0, sy0, sx1, sy1;
-    if (!sourcePart(texture, style.source, sx0, sy0, sx1, sy1)) return;
-    int iw = sx1 - sx0, ih = sy1 - sy0;
-    Affine D = placement(toPixels() * d.world, d.size, d.style, iw, ih);
-    if (!placeable(D) || std::fabs(D.det()) < 1e-9) return;
-
-    // Nothing of it inside the frame or the clip: not drawn, not even decoded.
-    ClipRect area = clipRect(d.clip);
-    {
-        double x0, y0, x1, y1;
-        bounds(D, iw, ih, x0, y0, x1, y1);
-        if (x1 < area.x0 - 1 || y1 < area.y0 - 1 || x0 > area.x1 + 1 || y0 > area.y1 + 1) return;
-        if (area.x1 <= area.x0 || area.y1 <= area.y0) return;
-    }
+    PlacedPicture p;
+    if (!image_ || !placePicture(d, p)) return;
+    const pixman_op_t op = p.op;
+    const int sx0 = p.sx0, sy0 = p.sy0, iw = p.iw, ih = p.ih;
+    const Affine& D = p.D;
+    const ClipRect& area = p.area;
 
     TextureImage* ti = textureImage(texture);
     if (!ti) return;
     // The part of the picture shown: a view onto its pixels, no copy.
-    bool plain = isPlainCopy(D);
+    bool plain = p.plain;
     pixman_image_t* src = plain && ti->opaqueImage ? ti->opaqueImage : ti->image;
     pixman_image_t* view = nullptr;
-    if (sx0 != 0 || sy0 != 0 || iw != texture.pixelWidth() || ih != texture.pixelHeight()) {
+    if (p.part) {
         auto* base = const_cast<uint32_t*>(ti->data) + size_t(sy0) * size_t(texture.pixelWidth()) +
                      size_t(sx0);
         view = pixman_image_create_bits(pixman_image_get_format(src), iw, ih, base,
@@ -828,87 +966,20 @@ void PixmanRenderer::drawPicture(const Draw& d) {
         return;
     }
 
-    int ix = int(std::floor(D.tx)), iy = int(std::floor(D.ty));
-    double fx = D.tx - ix, fy = D.ty - iy;
     // A cover's edge pixels reach out to the frame's edge rather than fading there.
     if (d.solidEdges) pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
-    CacheKey key;
-    if (style.snap) {
-        // Width and height to whole pixels, the angle to a few degrees, the place to a pixel:
-        // particles turn and grow a little every frame, and a copy a frame would cost more
-        // than the filtering it saves.
-        double sx = std::hypot(D.a, D.b) * iw, sy = std::hypot(D.c, D.d) * ih;
-        double turn = std::atan2(D.b, D.a);
-        bool mirrored = D.det() < 0;
-        int64_t qsx = std::max<int64_t>(1, std::llround(sx)),
-                qsy = std::max<int64_t>(1, std::llround(sy));
-        int64_t qturn = std::llround(turn / kSnapAngle);
-        key = {qsx, qsy, qturn, mirrored ? 1 : 0, 0, 0};
-        double t = double(qturn) * kSnapAngle, cs = std::cos(t), sn = std::sin(t);
-        double ux = double(qsx) / iw, uy = double(qsy) / ih * (mirrored ? -1 : 1);
-        // The y axis is the x axis turned a quarter, flipped for a mirrored picture.
-        D.a = cs * ux, D.b = sn * ux, D.c = -sn * uy, D.d = cs * uy;
-        ix = int(std::floor(D.tx + 0.5)), iy = int(std::floor(D.ty + 0.5));
-        fx = fy = 0;
-    } else {
-        key = {std::llround(D.a * 65536),         std::llround(D.b * 65536),
-               std::llround(D.c * 65536),         std::llround(D.d * 65536),
-               std::llround(fx * kSubPixelSteps), std::llround(fy * kSubPixelSteps)};
-        key.solidEdges = d.solidEdges ? 1 : 0;
-        fx = double(key.fx) / kSubPixelSteps, fy = double(key.fy) / kSubPixelSteps;
-    }
-    Affine local = D;
-    local.tx = fx, local.ty = fy;
-
-    // The copy's rectangle from the whole-pixel place; a large one reaching past the frame is
-    // cut to it.
-    double bx0, by0, bx1, by1;
-    bounds(local, iw, ih, bx0, by0, bx1, by1);
-    int cx0 = int(std::floor(bx0)), cy0 = int(std::floor(by0));
-    int cx1 = int(std::ceil(bx1)), cy1 = int(std::ceil(by1));
-    int64_t frameArea = int64_t(width_) * height_;
-    bool outside = ix + cx0 < 0 || iy + cy0 < 0 || ix + cx1 > width_ || iy + cy1 > height_;
-    if (!style.snap && outside && int64_t(cx1 - cx0) * (cy1 - cy0) > frameArea / kClipCopiesAbove) {
-        cx0 = std::max(cx0, -ix), cy0 = std::max(cy0, -iy);
-        cx1 = std::min(cx1, width_ - ix), cy1 = std::min(cy1, height_ - iy);
-        key.px = ix, key.py = iy, key.tw = width_, key.th = height_;
-    }
-
+    FilteredPlace place = filteredPlace(D, style.snap, d.solidEdges, iw, ih, width_, height_);
+    const Affine& local = place.local;
+    const int ix = place.ix, iy = place.iy;
     CacheEntry* entry = nullptr;
     if (!view && !d.posed) {
-        if (ti->lastSweep + 30 < gFrame || ti->cache.size() >= kMaxCacheEntries) ti->sweep();
-        if (ti->cache.size() >= kMaxCacheEntries) ti->clearCopies();
-        auto [it, fresh] = ti->cache.try_emplace(key);
-        entry = &it->second;
-        bool stillSinceLastFrame = !fresh && entry->lastUsed + 1 >= gFrame;
-        entry->lastUsed = gFrame;
+        bool still = false;
+        entry = &keptCopy(*ti, place.key, still);
         // Sprites get a copy once their transform holds still from one frame to the next (or
         // within a frame, as a brush's stamps along a stroke); small pictures that asked for
         // it get one at once.
-        if (!entry->image && !entry->tooLarge && (stillSinceLastFrame || style.snap)) {
-            int cw = cx1 - cx0, ch = cy1 - cy0;
-            size_t bytes = size_t(std::max(0, cw)) * size_t(std::max(0, ch)) * 4;
-            if (cw <= 0 || ch <= 0 || int64_t(cw) * ch > frameArea) {
-                entry->tooLarge = true;
-            } else {
-                if (gCopyBytes + bytes > kFilteredCopyBudget)
-                    trimCopies(kFilteredCopyBudget * 3 / 4 > bytes
-                                   ? kFilteredCopyBudget * 3 / 4 - bytes
-                                   : 0);
-                if (gCopyBytes + bytes <= kFilteredCopyBudget)
-                    entry->image = pixman_image_create_bits(PIXMAN_a8r8g8b8, cw, ch, nullptr, 0);
-                if (entry->image) {
-                    Affine toCopy{1, 0, 0, 1, double(cx0), double(cy0)};
-                    setTransform(src, (local.inverted() * toCopy));
-                    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, entry->image, 0, 0, 0, 0,
-                                             0, 0, cw, ch);
-                    clearTransform(src);
-                    entry->ox = cx0, entry->oy = cy0;
-                    entry->bytes = bytes;
-                    gCopyBytes += bytes;
-                }
-            }
-        }
+        if (!entry->image && !entry->tooLarge && (still || style.snap))
+            makeCopy(*entry, src, place, int64_t(width_) * height_);
     }
     if (entry && entry->image) {
         compositeStyled(op, entry->image, 0, 0, image_, ix + entry->ox, iy + entry->oy,
@@ -932,6 +1003,56 @@ void PixmanRenderer::drawPicture(const Draw& d) {
     }
     if (d.solidEdges) pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
     if (view) pixman_image_unref(view);
+}
+
+void PixmanRenderer::prepareCopies(Node* scene, double seconds) {
+    if (!scene || seconds <= 0 || !image_) return;
+    const double start = ThreadCpuSeconds();
+    // The scene's draws, gathered as its frame would gather them, none drawn or logged.
+    std::vector<DrawRecord>* log = drawLog_;
+    drawLog_ = nullptr;
+    beginFrame(nullptr);
+    visit(scene, AffineTransform::identity());
+    recording_ = false;
+    drawLog_ = log;
+    std::vector<Draw> draws;
+    draws.swap(draws_);
+    clipStack_.clear();
+    // From the cover up, as the frame will draw them; while a cover is still being decoded,
+    // what lies under it waits.
+    size_t first = draws.size();
+    while (first > 0) {
+        Cover c = cover(draws[first - 1], false);
+        if (c == Cover::No) {
+            --first;
+            continue;
+        }
+        --first;
+        if (c == Cover::Yes) draws[first].solidEdges = true;
+        break;
+    }
+    const int64_t frameArea = int64_t(width_) * height_;
+    for (size_t i = first; i < draws.size(); ++i) {
+        const Draw& d = draws[i];
+        PlacedPicture p;
+        if (!d.texture || d.posed || !d.texture->isReady() || !placePicture(d, p) || p.plain ||
+            p.part)
+            continue;
+        TextureImage* ti = textureImage(*d.texture);
+        if (!ti) continue;
+        FilteredPlace place =
+            filteredPlace(p.D, d.style.snap, d.solidEdges, p.iw, p.ih, width_, height_);
+        bool still = false;
+        CacheEntry& entry = keptCopy(*ti, place.key, still);
+        // As in a frame: a copy for what held still since the last look.
+        if (entry.image || entry.tooLarge || !(still || d.style.snap)) continue;
+        double cost =
+            double(place.cx1 - place.cx0) * double(place.cy1 - place.cy0) * kCopySecondsPerPixel;
+        if (ThreadCpuSeconds() - start + cost > seconds) continue;
+        if (d.solidEdges) pixman_image_set_repeat(ti->image, PIXMAN_REPEAT_PAD);
+        makeCopy(entry, ti->image, place, frameArea);
+        if (d.solidEdges) pixman_image_set_repeat(ti->image, PIXMAN_REPEAT_NONE);
+    }
 }
 
 void PixmanRenderer::drawRect(const Draw& d) {

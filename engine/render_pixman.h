@@ -81,10 +81,16 @@ public:
     // Draws the scene over opaque black.
     void renderScene(Node* scene);
     // The director's frame: the running scene, or both scenes while a transition plays, at
-    // the view's frame size and layout (a frame of its own follows the view).
+    // the view's frame size and layout (a frame of its own follows the view). The director
+    // is told what it cost this thread.
     void renderFrame();
     // Draws `node` and its subtree as seen through `parentWorld`; hidden nodes draw nothing.
     void visit(Node* node, const AffineTransform& parentWorld);
+    // Makes the filtered copies the scene's first frame will ask for, in `seconds` of this
+    // thread at most, drawing nothing (the coming scene of a transition, before it shows):
+    // as in a frame, a picture gets one once it held still since the last look, and only
+    // once its pixels are decoded.
+    void prepareCopies(Node* scene, double seconds);
 
     // Writes the pixels as a PNG; `opaque` writes what a screen shows (the colour over
     // black), otherwise the alpha is kept and the colour unpremultiplied.
@@ -103,6 +109,7 @@ public:
     static constexpr size_t kFilteredCopyBudget = size_t(16) << 20;
 
 private:
+    void drawDirectorFrame();
     struct ClipRect {
         int x0, y0, x1, y1;
     };
@@ -125,8 +132,17 @@ private:
     void endFrame();
     void record(const Draw& d);
     void fillArea(const ClipRect& r, uint32_t pixel);
-    bool coversFrame(const Draw& d) const;
+    // Whether a draw hides the whole frame (an opaque picture or rectangle over all of it).
+    // A picture's opacity needs its pixels; without `mayDecode` one not decoded yet is Unknown.
+    enum class Cover { No, Yes, Unknown };
+    Cover cover(const Draw& d, bool mayDecode) const;
+    bool coversFrame(const Draw& d) const { return cover(d, true) == Cover::Yes; }
     void execute(const Draw& d);
+    // What a picture's draw needs to know before its pixels: the operator, the part shown (in
+    // its pixels), that part's pixels to the frame's, the clip, whether it is a plain copy
+    // and whether it shows only part of the picture. False: it draws nothing.
+    struct PlacedPicture;
+    bool placePicture(const Draw& d, PlacedPicture& p) const;
     void drawPicture(const Draw& d);
     void drawRect(const Draw& d);
     void useClip(int clip);

@@ -18,9 +18,7 @@ RenderTexture::~RenderTexture() = default;
 bool RenderTexture::init() {
     anchor_ = {0.5f, 0.5f};
     contentSize_ = {float(width_), float(height_)};
-    texture_ = Texture::fromPixels(
-        "RenderTexture", width_, height_,
-        std::vector<uint32_t>(size_t(pixelWidth()) * size_t(pixelHeight()), 0), density_);
+    texture_ = Texture::blank("RenderTexture", width_, height_, density_);
     return texture_ != nullptr;
 }
 
@@ -82,7 +80,8 @@ bool RenderTexture::saveToFile(const std::string& path) const {
 }
 
 void RenderTexture::draw(Renderer& r, const AffineTransform& world) {
-    if (opacity_ == 0) return;
+    // Nothing drawn into it yet: all transparent.
+    if (opacity_ == 0 || texture_->isBlank()) return;
     DrawStyle style;
     style.opacity = opacity_;
     style.color = color_;

@@ -13,15 +13,19 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -192,17 +196,26 @@ bool decoderSafe(const unsigned char* p, size_t n) {
     return jpegTablesFit(p, n) && pngChunksFit(p, n);
 }
 
-// The same for a file, read only when it may be a JPEG or a PNG.
-bool decoderSafe(const std::string& path) {
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        char head = 0;
-        if (!in.get(head) || (uint8_t(head) != 0xff && uint8_t(head) != 0x89)) return true;
-        bytes.assign(1, head);
-        bytes.append(std::istreambuf_iterator<char>(in), {});
+// Up to `most` bytes of the file at `path`, read in as few calls as the system allows: a
+// picture's header is read on the game's thread for every picture a scene asks for.
+bool readFile(const std::string& path, std::string& out, size_t most) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) {
+        out.resize(std::min(most, size_t(info.st_size)));
+        size_t got = 0;
+        while (got < out.size()) {
+            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        out.resize(got);
     }
-    return decoderSafe(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    ::close(fd);
+    return ok;
 }
 
 // The decoder on bytes it may be given, or null.
@@ -221,6 +234,24 @@ bool pictureInfo(const std::string& bytes, int& w, int& h) {
            decoderSafe(p, bytes.size()) && stbi_info_from_memory(p, int(bytes.size()), &w, &h, &n);
 }
 
+// The size in the header of the picture file at `path`. Only the file's head is read, which is
+// all a header needs, and checked as far as it goes (the decoder stops at the size); the
+// whole file is checked before its pixels are decoded. A file no longer than the head is
+// checked whole here too, and a head that gives no size (a JPEG whose frame header lies
+// further in) is answered from the whole file.
+bool fileInfo(const std::string& path, int& w, int& h) {
+    constexpr size_t kHeadBytes = 16 << 10;
+    std::string head;
+    if (!readFile(path, head, kHeadBytes)) return false;
+    if (head.size() < kHeadBytes) return pictureInfo(head, w, h);
+    int n = 0;
+    auto* p = reinterpret_cast<const unsigned char*>(head.data());
+    if (jpegTablesFit(p, head.size()) && stbi_info_from_memory(p, int(head.size()), &w, &h, &n))
+        return true;
+    std::string whole;
+    return readFile(path, whole, std::numeric_limits<size_t>::max()) && pictureInfo(whole, w, h);
+}
+
 void runDecode(DecodeJob& job) {
     if (job.load) {
         job.ok = job.load(job.pixels, job.opaque) &&
@@ -233,10 +264,12 @@ void runDecode(DecodeJob& job) {
     }
     int w = 0, h = 0, n = 0;
     unsigned char* data = nullptr;
-    if (job.bytes)
+    if (job.bytes) {
         data = loadFromMemory(*job.bytes, w, h, n);
-    else if (!job.path.empty() && decoderSafe(job.path))
-        data = stbi_load(job.path.c_str(), &w, &h, &n, 4);
+    } else if (std::string bytes;
+               !job.path.empty() && readFile(job.path, bytes, std::numeric_limits<size_t>::max())) {
+        data = loadFromMemory(bytes, w, h, n);
+    }
     if (data && w == job.width && h == job.height) {
         job.pixels = toPremultipliedArgb(data, w, h, job.opaque);
         job.ok = true;
@@ -475,6 +508,18 @@ std::shared_ptr<Texture> Texture::fromPixels(std::string name, int w, int h,
     return t;
 }
 
+std::shared_ptr<Texture> Texture::blank(std::string name, int w, int h, int density) {
+    auto t = fromPixels(std::move(name), 0, 0, {});
+    density = std::max(1, density);
+    t->width_ = w;
+    t->height_ = h;
+    t->pixelWidth_ = w * density;
+    t->pixelHeight_ = h * density;
+    t->opaque_ = false;
+    t->blank_ = true;
+    return t;
+}
+
 Texture::~Texture() {
     if (job_) decodeQueue().drop(*job_);
     if (countedBytes_) uncountDecoded(countedBytes_);
@@ -482,6 +527,10 @@ Texture::~Texture() {
 
 const std::vector<uint32_t>& Texture::pixels() const {
     if (!decoded_) takeDecoded();
+    if (blank_) {
+        blank_ = false;
+        pixels_.assign(size_t(pixelWidth_) * size_t(pixelHeight_), 0);
+    }
     return pixels_;
 }
 
@@ -624,13 +673,13 @@ bool TextureCache::readSize(Texture& t, bool dense) {
     bool isDense = false;
     std::string file;
     std::string path = locate(t.name_, dense, isDense, file);
-    int pw = 0, ph = 0, n = 0;
+    int pw = 0, ph = 0;
     bool readable = false;
     std::shared_ptr<const std::string> bytes;
     if (path.empty()) {
         readable = false;
     } else if (!Files::isSourceMark(path)) {
-        readable = decoderSafe(path) && stbi_info(path.c_str(), &pw, &ph, &n);
+        readable = fileInfo(path, pw, ph);
     } else if (std::string read; Files::readAll(file, read)) {
         // Served by the host, in no folder: its bytes are read here, on the game's thread.
         readable = pictureInfo(read, pw, ph);

@@ -39,6 +39,10 @@ public:
     static std::shared_ptr<Texture> fromPixels(std::string name, int w, int h,
                                                std::vector<uint32_t> premultipliedArgb,
                                                int density = 1);
+    // A picture wholly transparent until something writes it (render textures): its pixels
+    // are made at the first look at them, so a scene that makes one to draw into later pays
+    // for its memory then, not while it is built.
+    static std::shared_ptr<Texture> blank(std::string name, int w, int h, int density = 1);
     Texture() = default;
     ~Texture();
     Texture(const Texture&) = delete;
@@ -57,6 +61,8 @@ public:
     const std::vector<uint32_t>& pixels() const;
     // True once pixels() returns at once.
     bool isDecoded() const { return decoded_; }
+    // Made blank and never looked at since: every pixel is transparent.
+    bool isBlank() const { return blank_; }
     // True once pixels() returns without decoding or waiting for a worker.
     bool isReady() const;
     // A picture that fills in: nothing of it is drawn until it is ready, instead of the
@@ -87,6 +93,7 @@ private:
     bool fillsIn_ = false;
     mutable bool decoded_ = false;
     mutable bool opaque_ = false;
+    mutable bool blank_ = false;
     // Bytes of pixels decoded from a file, counted in the cache's figures while they live.
     mutable size_t countedBytes_ = 0;
     mutable std::vector<uint32_t> pixels_;

@@ -74,14 +74,6 @@ float easeOut(double t) {
     return 1 - (1 - u) * (1 - u);
 }
 
-engine::Sprite* symbolSprite(engine::Node* parent, HostSymbol symbol, int size, Vec2 at) {
-    engine::Sprite* sprite = engine::makeRef<engine::Sprite>();
-    sprite->setTexture(DrawHostSymbol(symbol, size));
-    sprite->setPosition(at);
-    parent->addChild(sprite);
-    return sprite;
-}
-
 engine::LayerColor* colourLayer(engine::Node* parent, engine::Color4B colour, engine::Size size) {
     engine::LayerColor* layer = engine::makeRef<engine::LayerColor>(colour);
     layer->initWithColor(colour, size);
@@ -91,13 +83,27 @@ engine::LayerColor* colourLayer(engine::Node* parent, engine::Color4B colour, en
 
 }  // namespace
 
+engine::Sprite* DesktopScreens::symbolSprite(engine::Node* parent, HostSymbol symbol, int size,
+                                             Vec2 at, std::vector<Undrawn>& later) {
+    engine::Sprite* sprite = engine::makeRef<engine::Sprite>();
+    sprite->setPosition(at);
+    parent->addChild(sprite);
+    later.push_back({sprite, symbol, size});
+    return sprite;
+}
+
+void DesktopScreens::drawSymbols(std::vector<Undrawn>& later) {
+    for (const Undrawn& u : later) u.sprite->setTexture(DrawHostSymbol(u.symbol, u.size));
+    later.clear();
+}
+
 DesktopScreens::DesktopScreens() {
     engine::Node* root = engine::makeRef<engine::Node>();
     root->setContentSize({kWidth, kHeight});
     root_ = root;
 
     video_ = colourLayer(root, {34, 24, 60, 255}, {kWidth, kHeight});
-    symbolSprite(video_, HostSymbol::Video, kVideoSymbolSize, kVideoSymbolAt);
+    symbolSprite(video_, HostSymbol::Video, kVideoSymbolSize, kVideoSymbolAt, videoSymbols_);
     colourLayer(video_, {255, 255, 255, 60}, {kBarW, kBarH})->setPosition(kBarX, kBarY);
     videoBar_ = colourLayer(video_, {255, 120, 170, 255}, {kBarW, kBarH});
     videoBar_->setPosition(kBarX, kBarY);
@@ -110,12 +116,12 @@ DesktopScreens::DesktopScreens() {
     root->addChild(notice_);
 
     dialog_ = colourLayer(root, {20, 10, 40, 150}, {kWidth, kHeight});
-    panel_ = symbolSprite(dialog_, HostSymbol::ExitPanel, kPanelSize, kPanelAt);
-    ring_ = symbolSprite(dialog_, HostSymbol::FocusRing, kRingSize, {});
-    buttons_[int(ExitButton::Stay)] =
-        symbolSprite(dialog_, HostSymbol::Cross, kButtonSize, buttonCentre(ExitButton::Stay));
-    buttons_[int(ExitButton::Quit)] =
-        symbolSprite(dialog_, HostSymbol::Tick, kButtonSize, buttonCentre(ExitButton::Quit));
+    panel_ = symbolSprite(dialog_, HostSymbol::ExitPanel, kPanelSize, kPanelAt, dialogSymbols_);
+    ring_ = symbolSprite(dialog_, HostSymbol::FocusRing, kRingSize, {}, dialogSymbols_);
+    buttons_[int(ExitButton::Stay)] = symbolSprite(dialog_, HostSymbol::Cross, kButtonSize,
+                                                   buttonCentre(ExitButton::Stay), dialogSymbols_);
+    buttons_[int(ExitButton::Quit)] = symbolSprite(dialog_, HostSymbol::Tick, kButtonSize,
+                                                   buttonCentre(ExitButton::Quit), dialogSymbols_);
     layOut();
 }
 
@@ -267,8 +273,10 @@ void DesktopScreens::layOut() {
 
     video_->setVisible(videoShowing());
     videoBar_->setScaleX(videoProgress());
+    if (videoShowing()) drawSymbols(videoSymbols_);
 
     dialog_->setVisible(dialogShowing_);
+    if (dialogShowing_) drawSymbols(dialogSymbols_);
     if (dialogShowing_) {
         float pop = 0.85f + 0.15f * easeOut((now_ - dialogStart_) / kPopSeconds);
         panel_->setScale(pop);

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/event.h"
 #include "engine/geometry.h"
@@ -79,6 +80,18 @@ private:
     void closeDialog(ExitButton chosen);
     std::optional<ExitButton> buttonAt(engine::Vec2 point) const;
     void layOut();
+
+    // A screen's symbols are drawn the first time it shows, not at start: drawing them all
+    // costs a browser's first frame tens of milliseconds.
+    struct Undrawn {
+        engine::Sprite* sprite;
+        HostSymbol symbol;
+        int size;
+    };
+    engine::Sprite* symbolSprite(engine::Node* parent, HostSymbol symbol, int size, engine::Vec2 at,
+                                 std::vector<Undrawn>& later);
+    static void drawSymbols(std::vector<Undrawn>& later);
+    std::vector<Undrawn> videoSymbols_, dialogSymbols_;
 
     engine::RefPtr<engine::Node> root_;
     engine::Sprite* notice_ = nullptr;

@@ -308,10 +308,15 @@ std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
                 },
                 rgb(255, 226, 92), rgb(214, 150, 30), 1);
             return p.texture("host:focus-ring");
-        case HostSymbol::AppIcon: {
+        case HostSymbol::AppIcon:
+        case HostSymbol::AppIconFullBleed: {
+            // The full-bleed sky is for a phone's or a tablet's launcher, which cuts the icon to
+            // its own shape, a circle as small as 80 % of it: the crown lies well inside that.
+            const bool toEdges = symbol == HostSymbol::AppIconFullBleed;
             p.gradient(
-                [](Pt q) {
-                    return roundBox(q, {50, 50}, 47, 47, 20);
+                [toEdges](Pt q) {
+                    return toEdges ? roundBox(q, {50, 50}, 51, 51, 0)
+                                   : roundBox(q, {50, 50}, 47, 47, 20);
                 },
                 rgb(112, 82, 196), rgb(255, 136, 176));
             // Plain copies, not structured bindings: older compilers (the browser build's)
@@ -337,7 +342,7 @@ std::shared_ptr<engine::Texture> draw(HostSymbol symbol, int size) {
                     return circle(q, {50, 55}, 5);
                 },
                 rgb(255, 96, 150), rgb(190, 50, 100), 1.2f);
-            return p.texture("host:app-icon");
+            return p.texture(toEdges ? "host:app-icon-full-bleed" : "host:app-icon");
         }
     }
     return p.texture("host:none");

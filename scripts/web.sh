@@ -2,8 +2,10 @@
 # The browser build, start to end: fetches the C libraries' Debian sources and builds them
 # with emscripten (cached outside the tree, so a second run only checks its stamps), draws the
 # asset pack natively, cross-builds the game with the `web` preset and writes the site folder
-# build/web/site (page, wasm, js, pack). With --smoke it then plays the site in headless
-# Chromium (web/smoke/smoke.mjs); with --figures it also measures it against the native build.
+# build/web/site (page, wasm, js, the pack in streamed parts, the icons, the web app manifest
+# and the service worker). With --smoke it then plays the site in headless Chromium
+# (web/smoke/smoke.js); with --figures it also measures it against the native build and on an
+# emulated line.
 #
 #   scripts/web.sh [--smoke] [--figures] [--serve [PORT]]     (JOBS=N: build jobs, default all)
 set -euo pipefail
@@ -253,10 +255,11 @@ rm -rf "$cache/build"
 echo "web: libraries ready in $prefix ($(($(date +%s) - started)) s)"
 
 # [pack] -------------------------------------------------------------------------------------
-# Drawn natively by the asset generator, as every native build draws it; the smoke test also
-# needs the native game, to compare the browser's picture with its own.
-native_targets=(assets)
-((smoke)) && native_targets+=(duskfell)
+# Drawn natively by the asset generator, as every native build draws it. The native game walks
+# the menus and plays each level's script to say which files each part of the streamed pack
+# holds (and the smoke test compares the browser's picture with its own); the icon tool draws
+# the site's icons.
+native_targets=(assets duskfell duskfell_icon)
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs" --target "${native_targets[@]}"
 pack=$root/build/dev/assets
@@ -268,31 +271,19 @@ cmake --build --preset web -j "$jobs" --target duskfell_web
 # [site] -------------------------------------------------------------------------------------
 # The page, the game and the pack, ready for any static web server.
 site=$root/build/web/site
-rm -rf "$site" && mkdir -p "$site"
-cp web/page/index.html web/page/page.js build/web/web/duskfell.js build/web/web/duskfell.wasm \
-   "$site/"
-# Two packs, of which a page loads the one its screen needs: the pictures at their size, or
-# each at twice its pixels (from the 2x folder, where it has one there). Both carry everything
-# that is not a picture.
-stage=$root/build/web/packs
-rm -rf "$stage" && mkdir -p "$stage/plain" "$stage/dense/2x"
-for f in "$pack"/* "$pack"/.pack-keys; do
-  [ -f "$f" ] || continue
-  name=$(basename "$f")
-  ln "$f" "$stage/plain/$name"
-  [ -f "$pack/2x/$name" ] || ln "$f" "$stage/dense/$name"
-done
-for f in "$pack"/2x/*; do ln "$f" "$stage/dense/2x/$(basename "$f")"; done
-python3 /usr/share/emscripten/tools/file_packager.py "$site/pack.data" \
-  --preload "$stage/plain@/assets" --js-output="$site/pack.js" >/dev/null 2>&1
-python3 /usr/share/emscripten/tools/file_packager.py "$site/pack-2x.data" \
-  --preload "$stage/dense@/assets" --js-output="$site/pack-2x.js" >/dev/null 2>&1
-rm -rf "$stage"
+rm -rf "$site" && mkdir -p "$site/icons"
+cp web/page/index.html web/page/page.js web/page/stream.js web/page/manifest.webmanifest \
+   build/web/web/duskfell.js build/web/web/duskfell.wasm "$site/"
+icon=$root/build/dev/tools/duskfell_icon
+for px in 32 192 512; do "$icon" "$px" "$site/icons/icon-$px.png"; done
+"$icon" 512 "$site/icons/icon-maskable-512.png" full-bleed
+"$icon" 180 "$site/icons/icon-touch-180.png" full-bleed
 [ -f "$pack/THIRD-PARTY-NOTICES.txt" ] && cp "$pack/THIRD-PARTY-NOTICES.txt" "$site/"
+node web/site/pack_site.js "$pack" "$root/build/dev/desktop/duskfell" tests/qa "$site" --jobs "$jobs"
 size() { du -k --apparent-size "$1" | cut -f1; }
 echo "web: site in $site: wasm $(size "$site/duskfell.wasm") KiB" \
      "($(gzip -9 -c "$site/duskfell.wasm" | wc -c | awk '{printf "%d", $1 / 1024}') KiB gzipped)," \
-     "pack $(size "$site/pack.data") KiB, pack for dense screens $(size "$site/pack-2x.data") KiB"
+     "pack $(du -sk --apparent-size "$site/pack" | cut -f1) KiB"
 
 # [play] -------------------------------------------------------------------------------------
 if ((smoke)); then

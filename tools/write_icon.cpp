@@ -1,5 +1,6 @@
-// Writes the game's desktop icon, drawn by the same code as the desktop host's symbols, as a
-// PNG of the size asked for. Usage: duskfell_icon SIZE OUT.png
+// Writes the game's icon, drawn by the same code as the desktop host's symbols, as a PNG of the
+// size asked for; with full-bleed, on a sky to the edges (the browser's installed app, whose
+// system cuts its own shape). Usage: duskfell_icon SIZE OUT.png [full-bleed]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,12 +9,14 @@
 #include "host/desktop_symbols.h"
 
 int main(int argc, char** argv) {
-    int size = argc == 3 ? std::atoi(argv[1]) : 0;
+    bool fullBleed = argc == 4 && std::string(argv[3]) == "full-bleed";
+    int size = argc == 3 || fullBleed ? std::atoi(argv[1]) : 0;
     if (size < 16 || size > 1024) {
-        std::fprintf(stderr, "usage: duskfell_icon SIZE OUT.png  (SIZE 16..1024)\n");
+        std::fprintf(stderr, "usage: duskfell_icon SIZE OUT.png [full-bleed]  (SIZE 16..1024)\n");
         return 2;
     }
-    auto icon = DrawHostSymbol(HostSymbol::AppIcon, size);
+    auto icon =
+        DrawHostSymbol(fullBleed ? HostSymbol::AppIconFullBleed : HostSymbol::AppIcon, size);
     if (!engine::writePngPixels(argv[2], icon->pixels().data(), icon->width(), icon->height(),
                                 false)) {
         std::fprintf(stderr, "duskfell_icon: cannot write %s\n", argv[2]);

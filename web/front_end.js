@@ -43,13 +43,33 @@ mergeInto(LibraryManager.library, {
     if (Module.duskfellPage) Module.duskfellPage.leave();
   },
 
-  // The browser's language, as a locale name such as "pl-PL", in memory the caller frees.
-  duskfell_page_language__deps: ['malloc'],
+  // A text for the game, in memory the caller frees.
+  $DuskfellNewText__deps: ['malloc'],
+  $DuskfellNewText: function(text) {
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+  },
+
+  // The browser's language, as a locale name such as "pl-PL".
+  duskfell_page_language__deps: ['$DuskfellNewText'],
   duskfell_page_language: function() {
     const name = (navigator.languages && navigator.languages[0]) || navigator.language || 'en';
-    const size = lengthBytesUTF8(name) + 1;
-    const text = _malloc(size);
-    stringToUTF8(name, text, size);
-    return text;
+    return DuskfellNewText(name);
+  },
+
+  // The pack's stream (web/page/stream.js): how much of a part has arrived (1 without a
+  // stream), a part wanted now, and where a file still on its way will be (null for others).
+  duskfell_page_pack_arrived: function(part) {
+    return Module.duskfellStream ? Module.duskfellStream.arrived(UTF8ToString(part)) : 1;
+  },
+  duskfell_page_pack_hurry: function(part) {
+    if (Module.duskfellStream) Module.duskfellStream.hurry(UTF8ToString(part));
+  },
+  duskfell_page_pack_arriving_at__deps: ['$DuskfellNewText'],
+  duskfell_page_pack_arriving_at: function(name) {
+    const at = Module.duskfellStream && Module.duskfellStream.arrivingAt(UTF8ToString(name));
+    return at ? DuskfellNewText(at) : 0;
   },
 });

@@ -3,12 +3,13 @@
 // device pixel ratio), kept at 4:3 with the scene's background in the bars unless the address
 // asks ?stretch, and put into the page's canvas. The page
 // (web/page/page.js) sends the finger (in canvas pixels) and the keys here and shows the
-// loading screen while the pack downloads. The host's calls are shown as in the window, by the
-// desktop host's screens (notices, the rewarded video, the exit dialog), which see the finger
-// and the keys first. The store lives on the page's IndexedDB storage, copied there after
-// every flush that wrote to it.
+// loading screen while the menus' part of the pack downloads; the rest streams in while the
+// game runs (web/page/stream.js), and the game asks the page how far it has come. The host's calls
+// are shown as in the window, by the desktop host's screens (notices, the rewarded video, the exit
+// dialog), which see the finger and the keys first. The store lives on the page's IndexedDB
+// storage, copied there after every flush that wrote to it.
 //
-// Sections: session · frames · exports
+// Sections: session · pack · frames · exports
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "desktop/options.h"
 #include "desktop/session.h"
 #include "engine/director.h"
+#include "engine/files.h"
 #include "engine/render_pixman.h"
 #include "engine/store.h"
 #include "engine/texture.h"
@@ -38,6 +40,9 @@ void duskfell_page_first_frame();
 void duskfell_page_persist();
 void duskfell_page_leave();
 char* duskfell_page_language();
+double duskfell_page_pack_arrived(const char* part);
+void duskfell_page_pack_hurry(const char* part);
+char* duskfell_page_pack_arriving_at(const char* name);
 }
 
 namespace {
@@ -77,6 +82,23 @@ struct FrontEnd {
 };
 
 FrontEnd* gFront = nullptr;
+
+// [SECTION] pack
+// The pack as the page streams it in.
+class PageStream : public engine::PackStream {
+public:
+    double arrived(const std::string& part) override {
+        return duskfell_page_pack_arrived(part.c_str());
+    }
+    void hurry(const std::string& part) override { duskfell_page_pack_hurry(part.c_str()); }
+    std::string arrivingAt(const std::string& name) override {
+        char* at = duskfell_page_pack_arriving_at(name.c_str());
+        if (!at) return {};
+        std::string path(at);
+        std::free(at);
+        return path;
+    }
+};
 
 // [SECTION] frames
 void present(FrontEnd& front) {
@@ -251,6 +273,7 @@ int main(int argc, char** argv) {
 
     static FrontEnd front;
     front.manualClock = manualClock;
+    engine::Files::setStream(std::make_shared<PageStream>());
     Session::Backends backends;
     backends.audio = std::make_unique<engine::WebAudio>();
     backends.host = std::make_unique<WebHost>();

@@ -1,7 +1,10 @@
 #include "scenes/menus/LoadingScreens.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+
+#include "engine/files.h"
 
 #include "app/AdmobHelper.h"
 #include "app/GameState.h"
@@ -14,6 +17,9 @@
 namespace {
 
 constexpr float kFullAbove = 98;
+// While the level's files are on their way the bar stands for what has arrived, short of the
+// last step: 96 is the last percentage before full that the steps of 3 reach.
+constexpr float kAwaitingAtMost = 96;
 constexpr float kSceneFade = 0.3f;
 constexpr float kWipeSeconds = 1.0f;
 constexpr const char* kCover = "Girl_Purse_Decoration_Bg_Duskfell.jpg";
@@ -93,6 +99,9 @@ void PlayAreaLoading::LoaindBar_Percentage(float) {
         barFull();
         return;
     }
+    // A step the files have not caught up with waits for them, so the steps stay those of a
+    // pack that was all there.
+    if (p + kStepPercent > barCeiling()) return;
     char text[32];
     std::snprintf(text, sizeof text, "%.0f ", double(p + kStepPercent));
     percentage_->setString(text);
@@ -115,9 +124,27 @@ bool PlayArea_Enter_Loading::init() {
     if (!PlayAreaLoading::init()) return false;
     // The level stored now is most likely the one read when the bar is full; another tap
     // puts up another loading layer, which asks for its own level's pictures.
-    levelPictures_ =
-        engine::TextureCache::instance().prefetch(LevelFirstPictures(LevelScreen_View_clicked));
+    barCeiling();
     return true;
+}
+
+float PlayArea_Enter_Loading::barCeiling() {
+    // The level is read at every step: the one stored last is the one the bar leads to.
+    int level = LevelScreen_View_clicked;
+    std::string part = LevelPackPart(level);
+    if (level != awaited_) {
+        awaited_ = level;
+        arrived_ = false;
+        engine::Files::hurry(part);
+    }
+    double share = engine::Files::arrived(part);
+    if (share < 1) return float(kAwaitingAtMost * std::max(share, 0.0));
+    if (!arrived_) {
+        // Asked for ahead once they can be read.
+        arrived_ = true;
+        levelPictures_ = engine::TextureCache::instance().prefetch(LevelFirstPictures(level));
+    }
+    return 100;
 }
 
 void PlayArea_Enter_Loading::barFull() {

@@ -1,7 +1,9 @@
 // The two loading screens that frame every activity. Each is a layer put over the current
 // scene: the title, a bar that fills by 3 every 0.2 s and a rectangular banner. When the
 // bar is full, the entry screen starts the activity of the stored level; the exit screen
-// asks for a full-screen advertisement and goes back to a new level screen.
+// asks for a full-screen advertisement and goes back to a new level screen. Where the pack
+// streams in (the browser), the entry screen's bar goes no further than the level's files
+// have arrived, and fills on as usual once they all have.
 #pragma once
 
 #include <memory>
@@ -39,6 +41,8 @@ public:
 protected:
     // What happens once the bar is full.
     virtual void barFull() = 0;
+    // How far the bar may fill for now: 100 when nothing is awaited.
+    virtual float barCeiling() { return 100; }
 
 private:
     // True while the scene under this layer is already on its way out.
@@ -61,10 +65,14 @@ public:
 
 protected:
     void barFull() override;
+    float barCeiling() override;
 
 private:
     // The chosen level's first pictures, decoded while the bar fills.
     std::vector<std::shared_ptr<engine::Texture>> levelPictures_;
+    // The level whose files were last asked for first, and whether they have all arrived.
+    int awaited_ = 0;
+    bool arrived_ = false;
 };
 
 class PlayArea_Exit_Loading : public PlayAreaLoading {

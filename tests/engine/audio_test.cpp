@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,33 @@ TEST_F(AudioTest, MissingFileWarnsOnceAndTheGameGoesOn) {
                                         "warn sound file not found: lost.mp3", "music resume"}));
     EXPECT_FALSE(audio_.isBackgroundMusicPlaying());
     EXPECT_EQ(audio_.backgroundMusic(), "lost.mp3");
+}
+
+TEST_F(AudioTest, AFileStillOnItsWayInAStreamedPackIsPlayedFromWhereItWillArrive) {
+    struct Stream : engine::PackStream {
+        double arrived(const std::string&) override { return 0; }
+        void hurry(const std::string&) override {}
+        std::string arrivingAt(const std::string& name) override {
+            return name == "late.mp3" ? "/pack/late.mp3" : "";
+        }
+    };
+    struct Backend : engine::RecordingAudio {
+        std::vector<std::string> paths;
+        void onPlayMusic(const std::string& path, bool loop) override {
+            paths.push_back(path);
+            RecordingAudio::onPlayMusic(path, loop);
+        }
+    } backend;
+    engine::Files::setStream(std::make_shared<Stream>());
+    backend.playBackgroundMusic("late.mp3", true);
+    backend.playBackgroundMusic("bg.mp3", true);
+    backend.playBackgroundMusic("lost.mp3", true);
+    engine::Files::setStream(nullptr);
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "music play late.mp3 loop", "music play bg.mp3 loop",
+                          "music play lost.mp3 loop", "warn sound file not found: lost.mp3"}));
+    EXPECT_EQ(backend.paths,
+              (std::vector<std::string>{"/pack/late.mp3", (folder_ / "bg.mp3").string()}));
 }
 
 TEST_F(AudioTest, MusicPausesResumesAndStops) {

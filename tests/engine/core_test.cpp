@@ -282,13 +282,19 @@ TEST_F(Core, ReplacingWithAFadeBlocksInputAndReleasesTheOldSceneAfter) {
     next->addEventListener(l);
     frames(1);
     EXPECT_TRUE(Director::instance().isTransitioning());
+    // Work that may wait (decoding the coming scene's pictures) gets what a frame spares:
+    // none in the frame that entered the scene, some in the fade's next ones, none after.
+    EXPECT_EQ(Director::instance().spareSeconds(), 0);
     touch(EventDispatcher::Phase::Began, 1, 1);
     EXPECT_EQ(touched, 0);
+    EXPECT_GT(Director::instance().spareSeconds(), 0);
+    EXPECT_LE(Director::instance().spareSeconds(), Director::kSpareWithinFrameSeconds);
     frames(16);
     EXPECT_FALSE(freed);
     frames(1);
     EXPECT_EQ(Director::instance().getRunningScene(), next);
     EXPECT_TRUE(freed);
+    EXPECT_EQ(Director::instance().spareSeconds(), 0);
     EXPECT_EQ(log.back(), "t=0.300 scene Scene");
     touch(EventDispatcher::Phase::Began, 1, 1);
     EXPECT_EQ(touched, 1);

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/natives.h"
+#include "engine/files.h"
 #include "harness.h"
 #include "scenes/Levels.h"
 #include "scenes/menus/LevelScreen.h"
@@ -89,31 +92,69 @@ TEST(LevelScreenFlow, TheLevelStoredLastStartsAndTheLabelNeverShowsOneHundred) {
     EXPECT_GE(std::count(calls.begin(), calls.end(), "hide_RectAngle_BannerAd"), 1);
 }
 
-TEST(LevelScreenFlow, ScrollsToTheLastActivityAndClearsEveryFlag) {
-    struct Row {
-        std::atomic<bool>* flag;
-        float ratio;
-    };
-    const Row rows[] = {
-        {&Is_Girl_HandSpa, -0.4f},     {&Is_Girl_HandNail_Spa, -0.8f},
-        {&Is_Girl_Face_Spa, -1.2f},    {&Is_Girl_HairSpa, -1.6f},
-        {&Is_Girl_FullLegSpa, -2.0f},  {&Is_Girl_HandNail_Decoration, -2.4f},
-        {&Is_Girl_BackSpa, -3.2f},     {&Is_Girl_LegSpa, -3.6f},
-        {&Is_Girl_MakeUp, -4.0f},      {&Is_Puzzle_View, -4.4f},
-        {&Is_Shoes_Decoration, -4.8f}, {&Is_Girl_Purse_Decoration, -5.2f},
-        {&Is_Girl_DressUp, -5.8f},     {&Is_Room_Cleaning, -6.4f},
-        {&Is_Room_Decoration, -6.9f},  {&Is_Boy_FaceSpa, -7.4f},
-        {&Is_Boy_Face_DressUp, -7.7f}, {&Is_Boy_DressUp, -7.7f},
-    };
+// A pack that streams in: each part's share is set by the test.
+struct TestStream : engine::PackStream {
+    std::map<std::string, double> shares;
+    std::vector<std::string> hurried;
+    double arrived(const std::string& part) override {
+        auto it = shares.find(part);
+        return it == shares.end() ? 1 : it->second;
+    }
+    void hurry(const std::string& part) override { hurried.push_back(part); }
+};
+
+TEST(LevelScreenFlow, AStreamedLevelWaitsOnItsLoadingScreenUntilItsFilesHaveArrived) {
     GameHarness g;
-    auto allClear = [&] {
-        return std::none_of(std::begin(rows), std::end(rows),
-                            [](const Row& r) { return r.flag->load(); });
+    auto stream = std::make_shared<TestStream>();
+    stream->shares["level-3"] = 0.5;
+    engine::Files::setStream(stream);
+    struct Unset {
+        ~Unset() { engine::Files::setStream(nullptr); }
+    } unset;
+    OpenLevelScreen(g);
+    TapLevel(g, 3);
+    g.wait(0.6);
+    auto layers = NodesOf<PlayArea_Enter_Loading>(g);
+    ASSERT_EQ(layers.size(), 1u);
+    PlayArea_Enter_Loading* loading = layers[0];
+    EXPECT_EQ(stream->hurried, std::vector<std::string>{"level-3"});
+    auto shown = [&] { return *loading->percentageLabel()->text(); };
+
+    // Half of it: the bar stops at half of the way to 96, on its own steps of 3.
+    g.wait(20);
+    EXPECT_EQ(g.sceneClass(), "LevelScreen");
+    EXPECT_EQ(shown(), "48 ");
+    EXPECT_FLOAT_EQ(loading->loadingBar()->getPercent(), 48);
+    stream->shares["level-3"] = 0.99;
+    g.wait(5);
+    EXPECT_EQ(shown(), "93 ");
+    EXPECT_EQ(g.sceneClass(), "LevelScreen");
+
+    // All of it: the last steps as ever, and the activity.
+    stream->shares["level-3"] = 1;
+    const double start = g.director().totalTime();
+    std::vector<std::string> texts{shown()};
+    while (g.sceneClass() == "LevelScreen" && g.director().totalTime() < start + 5) {
+        if (!g.director().isTransitioning() && shown() != texts.back()) texts.push_back(shown());
+        g.frames(1);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"93 ", "96 ", "99 "}));
+    EXPECT_EQ(g.sceneClass(), "Girl_Face_Spa");
+    EXPECT_NEAR(g.director().totalTime() - start, 3 * 0.2 + 0.3, 0.25);
+    EXPECT_EQ(stream->hurried.size(), 1u);
+    EXPECT_EQ(g.countLog("warn"), 0u);
+}
+
+TEST(LevelScreenFlow, ScrollsToTheLastActivityAndClearsEveryFlag) {
+    GameHarness g;
+    auto allClear = [] {
+        return std::none_of(std::begin(kActivityStates), std::end(kActivityStates),
+                            [](const ActivityState& a) { return a.flag->load(); });
     };
-    for (const Row& row : rows) {
-        *row.flag = true;
-        // An earlier activity in the table order wins over a later one.
-        if (row.flag != &Is_Boy_DressUp) Is_Boy_DressUp = true;
+    for (const LevelEntry& row : Levels()) {
+        *row.state->flag = true;
+        // An earlier activity in the level order wins over a later one.
+        if (row.state->flag != &Is_Boy_DressUp) Is_Boy_DressUp = true;
         g.director().replaceScene(LevelScreen::createScene());
         EXPECT_TRUE(allClear());
         g.wait(1.2);
@@ -121,8 +162,8 @@ TEST(LevelScreenFlow, ScrollsToTheLastActivityAndClearsEveryFlag) {
         float width = list->getContentSize().width;
         float lowest = width - list->getInnerContainerSize().width;
         float second = list->getItem(1)->getBoundingBox().midX();
-        float expected = std::clamp(row.ratio * width - second, lowest, 0.0f);
-        EXPECT_NEAR(list->getInnerContainerPosition().x, expected, 0.01f) << row.ratio;
+        float expected = std::clamp(row.scrollRatio * width - second, lowest, 0.0f);
+        EXPECT_NEAR(list->getInnerContainerPosition().x, expected, 0.01f) << row.className;
     }
 }
 

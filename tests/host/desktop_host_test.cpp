@@ -307,4 +307,14 @@ TEST(DesktopSymbols, EachSymbolIsItsOwnPictureOnATransparentGround) {
     }
 }
 
+TEST(DesktopSymbols, TheFullBleedIconIsTheIconWithItsSkyToEveryEdge) {
+    auto icon = DrawHostSymbol(HostSymbol::AppIcon, 64);
+    auto bleed = DrawHostSymbol(HostSymbol::AppIconFullBleed, 64);
+    const auto& px = bleed->pixels();
+    for (size_t corner : {size_t(0), size_t(63), size_t(63 * 64), size_t(64 * 64 - 1)})
+        EXPECT_EQ(px[corner] >> 24, 255u) << "corner " << corner;
+    // The middle, the crown's jewel, is the same picture.
+    EXPECT_EQ(px[32 * 64 + 32], icon->pixels()[32 * 64 + 32]);
+}
+
 }  // namespace

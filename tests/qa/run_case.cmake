@@ -182,7 +182,8 @@ elseif(MODE STREQUAL "dumps")
   set(tree_fields depth kind class picture text tag z visible opacity x y wx wy sx sy rot box
                   running_actions)
   set(frame_fields frames drawn median_ms p99_ms worst_ms worst_t worst_scene worst_incoming
-                   worst_decode_ms decode_ms)
+                   worst_decode_ms decode_ms cpu_median_ms cpu_p99_ms cpu_worst_ms cpu_worst_t
+                   cpu_worst_scene cpu_worst_incoming cpu_ms)
   set(tree 0)
   set(store 0)
   set(state 0)

@@ -12,7 +12,10 @@ TEST(DumpJson, FramesLine) {
     EXPECT_EQ(FrameStatsJson({}, false),
               "{\"frames\":0,\"drawn\":false,\"median_ms\":0.000,\"p99_ms\":0.000,"
               "\"worst_ms\":0.000,\"worst_t\":0.000,\"worst_scene\":null,"
-              "\"worst_incoming\":null,\"worst_decode_ms\":0.000,\"decode_ms\":0.000}");
+              "\"worst_incoming\":null,\"worst_decode_ms\":0.000,\"decode_ms\":0.000,"
+              "\"cpu_median_ms\":0.000,\"cpu_p99_ms\":0.000,\"cpu_worst_ms\":0.000,"
+              "\"cpu_worst_t\":0.000,\"cpu_worst_scene\":null,\"cpu_worst_incoming\":null,"
+              "\"cpu_ms\":0.000}");
     engine::FrameStats::Summary s;
     s.frames = 3;
     s.medianMs = 0.4126;
@@ -23,11 +26,19 @@ TEST(DumpJson, FramesLine) {
     s.worstIncoming = "LevelScreen";
     s.worstDecodeMs = 20.25;
     s.decodeMs = 60;
+    s.cpuMedianMs = 0.3;
+    s.cpuP99Ms = 1.5;
+    s.cpuWorstMs = 2.25;
+    s.cpuWorstTime = 0.1;
+    s.cpuWorstScene = "LevelScreen";
+    s.cpuMs = 3.0;
     EXPECT_EQ(FrameStatsJson(s, true),
               "{\"frames\":3,\"drawn\":true,\"median_ms\":0.413,\"p99_ms\":2.000,"
               "\"worst_ms\":21.500,\"worst_t\":0.183,\"worst_scene\":\"Mainscreen\","
               "\"worst_incoming\":\"LevelScreen\",\"worst_decode_ms\":20.250,"
-              "\"decode_ms\":60.000}");
+              "\"decode_ms\":60.000,\"cpu_median_ms\":0.300,\"cpu_p99_ms\":1.500,"
+              "\"cpu_worst_ms\":2.250,\"cpu_worst_t\":0.100,\"cpu_worst_scene\":\"LevelScreen\","
+              "\"cpu_worst_incoming\":null,\"cpu_ms\":3.000}");
 }
 
 TEST(Options, LanguageFromLocale) {

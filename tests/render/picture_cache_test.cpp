@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,61 @@ TEST_F(PictureCache, DecodedAheadOnWorkersGivesTheSamePixels) {
     TextureCache::instance().clear();
     EXPECT_EQ(TextureCache::decodedBytes(), baseline);
     EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_F(PictureCache, SizesComeFromTheHeadOfTheFileAndTheWholeFileIsCheckedBeforeDecoding) {
+    // Noise, so the file runs well past the head read for its size.
+    std::vector<uint32_t> noise(256 * 256);
+    std::mt19937 random(7);
+    for (uint32_t& p : noise) p = 0xff000000u | (random() & 0xffffffu);
+    std::string large = EncodePng(noise.data(), 256, 256, false);
+    ASSERT_GT(large.size(), size_t(64) << 10);
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    };
+    write("large.png", large);
+    write("cut.png", large.substr(0, 40000));  // its header whole, its pixels cut short
+    picture("small.png", 8, 8, 0xff00ff00);
+    // A JPEG of the pack with a long comment before its frame header: no head gives its size.
+    std::ifstream in(std::string(DUSKFELL_ASSET_DIR) + "/Girl_MakeUp_bg_Duskfell.jpg",
+                     std::ios::binary);
+    std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(jpeg.size(), 2u);
+    std::string comment(30000, 'c');
+    write("late.jpg", jpeg.substr(0, 2) + "\xff\xfe" + char((comment.size() + 2) >> 8) +
+                          char((comment.size() + 2) & 255) + comment + jpeg.substr(2));
+
+    struct Case {
+        const char* name;
+        int w, h;
+        bool decodes;
+    } cases[] = {
+        {"small.png", 8, 8, true},
+        {"large.png", 256, 256, true},
+        {"late.jpg", 1024, 768, true},
+        {"cut.png", 256, 256, false},  // refused before its pixels are decoded
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        auto t = TextureCache::instance().get(c.name);
+        EXPECT_FALSE(t->isPlaceholder());
+        EXPECT_EQ(t->width(), c.w);
+        EXPECT_EQ(t->height(), c.h);
+        EXPECT_TRUE(log.empty()) << log.front();
+        const std::vector<uint32_t>& px = t->pixels();
+        ASSERT_EQ(px.size(), size_t(c.w) * size_t(c.h));
+        if (c.decodes) {
+            EXPECT_TRUE(log.empty()) << log.front();
+        } else {
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_NE(log[0].find("picture cut.png cannot be decoded"), std::string::npos)
+                << log[0];
+            EXPECT_EQ(px[0], 0xffff00ffu) << "shown plainly wrong";
+        }
+    }
+    EXPECT_EQ(TextureCache::instance().get("large.png")->pixels(),
+              TextureCache::decode("noise", large)->pixels());
 }
 
 TEST_F(PictureCache, NothingUnderAnOpaqueCoverOrOutsideTheFrameIsDrawnOrDecoded) {

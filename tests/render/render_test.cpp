@@ -170,6 +170,45 @@ TEST_F(Render, KeptCopyOfATurnedPictureMatchesTheDirectDraw) {
     EXPECT_LE(worst, 2);
 }
 
+TEST_F(Render, CopiesPreparedAheadAreTheOnesTheSceneFirstDrawsWith) {
+    std::vector<uint32_t> px(32 * 24);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xff000000u | uint32_t(i * 2654435761u >> 8);
+    Node* coming = makeRef<Node>();
+    coming->retain();
+    Sprite* turned = sprite(Texture::fromPixels("noise", 32, 24, px), 30.5f, 31.25f);
+    turned->setRotation(33);
+    turned->setScale(1.3f);
+    coming->addChild(turned);
+    Sprite* plain = sprite(solid(8, 8, kBlue), 8, 8);  // a plain copy keeps nothing
+    coming->addChild(plain);
+    root->addChild(sprite(solid(64, 64, kGreen), 32, 32));
+
+    std::vector<DrawRecord> drawn;
+    frame.setDrawLog(&drawn);
+    // Two frames of another scene, each with time to spare: the first looks, the second
+    // makes the copy of what held still.
+    size_t before = PixmanRenderer::filteredCopyBytes();
+    render();
+    frame.prepareCopies(coming, 0);
+    EXPECT_EQ(PixmanRenderer::filteredCopyBytes(), before) << "no time, no copy";
+    frame.prepareCopies(coming, 1);
+    render();
+    frame.prepareCopies(coming, 1);
+    size_t prepared = PixmanRenderer::filteredCopyBytes();
+    EXPECT_GT(prepared, before);
+    EXPECT_EQ(drawn.size(), 2u) << "preparing draws nothing into the frame's log";
+    EXPECT_TRUE(near(at(40, 40), {0, 255, 0, 255}, 0)) << "nor into the frame";
+    frame.setDrawLog(nullptr);
+
+    // The scene's first frame draws from the prepared copy, as its second frame would.
+    frame.renderScene(coming);
+    EXPECT_EQ(PixmanRenderer::filteredCopyBytes(), prepared) << "no copy made again";
+    std::vector<uint32_t> first(frame.pixels(), frame.pixels() + 64 * 64);
+    frame.renderScene(coming);
+    EXPECT_EQ(std::vector<uint32_t>(frame.pixels(), frame.pixels() + 64 * 64), first);
+    coming->release();
+}
+
 TEST_F(Render, DrawingOrderFollowsZThenArrival) {
     Sprite* parent = sprite(solid(10, 10, kRed), 32, 32);
     Sprite* below = sprite(solid(20, 20, kGreen), 5, 5);  // z < 0: under its parent
@@ -360,6 +399,15 @@ TEST_F(Render, ScreenshotWritesTheFrameAsAPng) {
 TEST_F(Render, RenderTextureCapturesThenErases) {
     RenderTexture* rt = RenderTexture::create(40, 30);
     ASSERT_TRUE(rt);
+    // Made blank: nothing of its memory taken, nothing drawn, until it is used.
+    EXPECT_TRUE(rt->getTexture()->isBlank());
+    rt->setPosition(20, 15);
+    root->addChild(rt);
+    render();
+    EXPECT_TRUE(rt->getTexture()->isBlank()) << "drawing a blank one does not make its pixels";
+    EXPECT_EQ(rt->alphaAt(10, 10), 0);
+    EXPECT_EQ(rt->pixels().size(), 40u * 30u) << "looked at, it is there, all transparent";
+    rt->removeFromParent();
     Sprite* face = sprite(solid(10, 10, kRed), 10, 10);
     Sprite* hidden = sprite(solid(10, 10, kGreen), 30, 10);
     hidden->setVisible(false);

@@ -1,10 +1,11 @@
-// The page around the game: the loading screen while the pack downloads, the canvas over the
-// whole window at the screen's own pixels (its CSS size times the device pixel ratio, which the
-// game draws at, keeping its 4:3 with the scene's background in the bars), the pack of the
-// density that screen needs, the finger (mouse or touch), the back key (Escape, Backspace,
-// the browser's back gesture) and the keys of the game's dialogs, sound unlocked by the first
-// tap, leaving when the game's exit dialog says so, and a small hook for tests
-// (window.duskfell). The game itself is web/main.cpp.
+// The page around the game: the loading screen while the start of the pack downloads
+// (web/page/stream.js streams the pack), the canvas over the whole window at the screen's own
+// pixels (its CSS size times the device pixel ratio, which the game draws at, keeping its 4:3
+// with the scene's background in the bars), the pack's density that screen needs, the finger
+// (mouse, touch or pen), the back key (Escape, Backspace, the browser's back gesture) and the
+// keys of the game's dialogs, sound unlocked by the first tap, leaving when the game's exit
+// dialog says so, a picture asking to turn a touch screen held upright, and a small hook for
+// tests (window.duskfell). The game itself is web/main.cpp.
 //
 // The address may carry ?fresh (start from an empty store), ?seed=N, ?lang=CODE (the device
 // language), ?stretch (the game stretched over the whole window), ?manual (the game steps only
@@ -47,9 +48,10 @@
   layout();
   args.push('--frame', canvas.width + 'x' + canvas.height);
   // The pack drawn at twice the pixels where the screen shows the game at 1.5 pixels a point
-  // or more (what the game's picture cache asks for), the other one elsewhere.
+  // or more (what the game's picture cache asks for), the other one elsewhere: the stream
+  // (web/page/stream.js) fetches the parts of that density.
   const scale = (stretch ? Math.max : Math.min)(canvas.width / 1024, canvas.height / 768);
-  const packScript = scale >= 1.5 ? 'pack-2x.js' : 'pack.js';
+  const density = scale >= 1.5 ? 2 : 1;
 
   // The event log, kept for tests and for a look from the console.
   const log = [];
@@ -62,12 +64,12 @@
 
   const hook = {
     log: log,
-    // The pack this page loaded.
-    pack: packScript,
     // Milliseconds from the start of the page's navigation to the game's first frame.
     firstFrameMs: null,
     persists: 0,
     failed: null,
+    // The game waits: the tab is hidden or the touch screen is held upright.
+    away: false,
     messages: [],
     // Runs QA-port commands: the driver's exit code, the lines they wrote on the event log
     // and the driver's messages (a failed expectation says what it found).
@@ -79,15 +81,10 @@
   };
   window.duskfell = hook;
 
-  function showStatus(text) {
-    const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
-    if (m && Number(m[2]) > 0) {
-      const share = Number(m[1]) / Number(m[2]);
-      progress.style.width = (100 * share).toFixed(1) + '%';
-      status.textContent = Math.floor(100 * share) + ' %';
-    } else if (text) {
-      status.textContent = '';
-    }
+  // The loading screen's bar: the share of the menus' part that has come.
+  function showProgress(share) {
+    progress.style.width = (100 * share).toFixed(1) + '%';
+    status.textContent = Math.floor(100 * share) + ' %';
   }
 
   window.Module = {
@@ -99,18 +96,21 @@
       if (hook.messages.length > 1000) hook.messages.splice(0, 500);
       console.warn(line);
     },
-    setStatus: showStatus,
     onAbort: function(what) {
       hook.failed = String(what);
       loading.hidden = false;
       status.textContent = 'The game stopped: ' + what;
     },
+    // Pixels a design point of the pack's pictures the stream fetches.
+    duskfellDensity: density,
     duskfellPage: {
+      showProgress: showProgress,
       firstFrame: function() {
         hook.firstFrameMs = performance.now();
         progress.style.width = '100%';
         loading.hidden = true;
         canvas.focus();
+        if (Module.duskfellStream) Module.duskfellStream.firstFrame();
       },
       persisted: function(ok) { if (ok) hook.persists++; },
       leave: leave,
@@ -129,17 +129,43 @@
 
   function ready() { return !!(Module.calledRun && Module._duskfell_touch); }
 
+  // Until the menus' part of the pack has come (web/page/stream.js), the player's taps and keys
+  // wait, in their order: a screen the main screen leads to must not show pictures still on
+  // their way. It comes a moment after the first frame.
+  const held = [];
+  function whenMenusReady(act) {
+    const stream = Module.duskfellStream;
+    if (!held.length && (!stream || stream.menusReady())) {
+      act();
+      return;
+    }
+    if (!held.length) {
+      stream.whenMenusReady(function() {
+        while (held.length) held.shift()();
+      });
+    }
+    held.push(act);
+  }
+
   // The finger: the first pointer down on the canvas, until it lifts. Another finger or
   // another mouse button meanwhile is not a second touch.
   let finger = null, last = {x: 0, y: 0};
   function touch(phase, e) {
     const r = canvas.getBoundingClientRect();
-    last = {x: (e.clientX - r.left) * canvas.width / r.width,
-            y: (e.clientY - r.top) * canvas.height / r.height};
-    Module._duskfell_touch(phase, last.x, last.y);
+    const at = {x: (e.clientX - r.left) * canvas.width / r.width,
+                y: (e.clientY - r.top) * canvas.height / r.height};
+    last = at;
+    whenMenusReady(function() { Module._duskfell_touch(phase, at.x, at.y); });
+  }
+  // Sound may start only inside what the browser counts as a gesture: a mouse's press, but a
+  // finger's or a pen's lift (and a key). Each of them tries, so the first that counts starts
+  // it, whatever the player touches with.
+  for (const type of ['pointerdown', 'pointerup', 'touchend', 'click', 'keydown']) {
+    addEventListener(type, function() {
+      if (Module.duskfellAudio) Module.duskfellAudio.unlock();
+    }, true);
   }
   canvas.addEventListener('pointerdown', function(e) {
-    if (Module.duskfellAudio) Module.duskfellAudio.unlock();
     e.preventDefault();
     canvas.focus();
     if (!ready() || finger !== null || !e.isPrimary) return;
@@ -174,6 +200,11 @@
       if (key === 0) e.preventDefault();
       return;
     }
+    if (held.length || (Module.duskfellStream && !Module.duskfellStream.menusReady())) {
+      e.preventDefault();
+      whenMenusReady(function() { Module._duskfell_key(key); });
+      return;
+    }
     if (Module._duskfell_key(key) || key === 0) e.preventDefault();
   });
 
@@ -186,7 +217,7 @@
   addEventListener('popstate', function() {
     if (leaving) return;
     history.pushState({duskfell: true}, '');
-    if (ready()) Module._duskfell_key(0);
+    if (ready()) whenMenusReady(function() { Module._duskfell_key(0); });
   });
   function leave() {
     leaving = true;
@@ -196,19 +227,30 @@
   addEventListener('blur', function() {
     if (finger === null || !ready()) return;
     finger = null;
-    Module._duskfell_touch(3, last.x, last.y);
+    const at = last;
+    whenMenusReady(function() { Module._duskfell_touch(3, at.x, at.y); });
   });
 
-  document.addEventListener('visibilitychange', function() {
-    if (Module.duskfellAudio) Module.duskfellAudio.setHidden(document.hidden);
-    if (ready()) Module._duskfell_visibility(document.hidden ? 1 : 0);
-  });
-
-  // The pack's loader, then the game, in that order.
-  for (const src of [packScript, 'duskfell.js']) {
-    const script = document.createElement('script');
-    script.src = src;
-    script.async = false;
-    document.body.appendChild(script);
+  // Held upright on a touch screen, the page shows a tablet turning on its side (index.html's
+  // #turn, by its own media query) over the game, which waits meanwhile as in a hidden tab: its
+  // clock, its sound and a finger on it stop, and it goes on where it was when turned back.
+  const upright = matchMedia('(orientation: portrait) and (any-pointer: coarse)');
+  let away = false;
+  function awayChanged() {
+    const now = document.hidden || upright.matches;
+    if (now === away) return;
+    away = now;
+    hook.away = away;
+    if (away && finger !== null && ready()) {
+      finger = null;
+      const at = last;
+      whenMenusReady(function() { Module._duskfell_touch(3, at.x, at.y); });
+    }
+    if (Module.duskfellAudio) Module.duskfellAudio.setHidden(away);
+    if (ready()) Module._duskfell_visibility(away ? 1 : 0);
   }
+  document.addEventListener('visibilitychange', awayChanged);
+  upright.addEventListener('change', awayChanged);
+  // The game starting upright starts waiting.
+  Module.postRun = [awayChanged];
 })();

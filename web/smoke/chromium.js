@@ -1,6 +1,7 @@
 // Debian's Chromium driven through the DevTools protocol over a pipe (--remote-debugging-pipe):
 // no browser download and no package beyond Node.js itself. Just what the browser tests
-// need: open a page, evaluate in it, press the mouse, touch, reload.
+// need: open a page, evaluate in it, press the mouse or a pen, touch, reload, and what the
+// page writes on the console.
 'use strict';
 const {spawn} = require('child_process');
 const fs = require('fs');
@@ -95,6 +96,7 @@ class Chromium {
     const page = new Page(this, sessionId, targetId);
     await page.send('Page.enable');
     await page.send('Runtime.enable');
+    await page.send('Log.enable');
     return page;
   }
 
@@ -115,11 +117,27 @@ class Page {
     this.sessionId = sessionId;
     this.targetId = targetId;
     this.errors = [];
+    // What the page and the browser wrote on the console about it: {level, text, url, source,
+    // byTest}, byTest when it came from code a test ran in the page (evaluate), not the page's.
+    this.console = [];
     browser.listeners.push((m) => {
       if (m.sessionId !== sessionId) return;
       if (m.method === 'Runtime.exceptionThrown')
         this.errors.push(m.params.exceptionDetails.exception?.description ||
                          m.params.exceptionDetails.text);
+      if (m.method === 'Runtime.consoleAPICalled') {
+        const text = m.params.args.map((a) => a.value !== undefined ? String(a.value)
+                                                                     : a.description || '');
+        const frame = m.params.stackTrace?.callFrames?.[0];
+        this.console.push({level: m.params.type, text: text.join(' '), url: frame?.url || '',
+                           byTest: !!frame && !frame.url});
+      }
+      if (m.method === 'Log.entryAdded') {
+        const e = m.params.entry;
+        const frame = e.stackTrace?.callFrames?.[0];
+        this.console.push({level: e.level, text: e.text, url: e.url || '', source: e.source,
+                           byTest: !!frame && !frame.url});
+      }
     });
   }
 
@@ -169,9 +187,11 @@ class Page {
     }
   }
 
-  mouse(type, x, y) {
+  // A mouse's event, or a pen's with `pointerType` 'pen'.
+  mouse(type, x, y, pointerType = 'mouse') {
     return this.send('Input.dispatchMouseEvent', {
       type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1,
+      pointerType,
     });
   }
 
