@@ -17,8 +17,6 @@
 namespace {
 
 using G = ActivityGroup;
-constexpr engine::Vec2 kTopLeftParticles{384, 512};
-constexpr engine::Vec2 kCentreParticles{512, 384};
 constexpr const char* kCameraPicture = "Camera_Button_Duskfell.png";
 constexpr const char* kShutterSound = "camera_shutter_Duskfell.mp3";
 constexpr const char* kNoPhotoSound = "camera_no_Duskfell.mp3";  // a soft "uh-uh"
@@ -49,53 +47,24 @@ constexpr float kStickerRise = 0.45f, kStickerFrom = -160;
 constexpr float kStickerHop = 0.5f, kStickerHopHeight = 22, kStickerEvery = 3.2f;
 constexpr int kStickerZ = kCameraZ - 1;  // above the cover and the balloons, under the camera
 
-// clang-format off
-const ActivityFrameInfo kFrames[] = {
-    {1,  "Girl_HandSpa",             G::Treatment,  1, {5, -260},   100000, "Girl_HandSpa_Bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_HandSpa,             &Girl_HandSpa_setting,             nullptr, {512, 62}},  // hand spa
-    {2,  "Girl_HandNail_Spa",        G::Treatment,  1, {5, -260},   100000, "Girl_HandNail_Spa_bg_Duskfell.jpg",        kTopLeftParticles, false, false, &Is_Girl_HandNail_Spa,        &Girl_HandNail_Spa_setting,        nullptr, {512, 62}},  // nail spa
-    {3,  "Girl_Face_Spa",            G::Treatment,  3, {5, -750},   10000,  "Girl_Face_Spa_bg_Duskfell.jpg",            kTopLeftParticles, false, false, &Is_Girl_Face_Spa,            &Girl_Face_Spa_setting,            nullptr, {512, 62}},  // face spa
-    {4,  "Girl_HairSpa",             G::Treatment,  1, {5, -260},   100000, "Girl_HairSpa_bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_HairSpa,             &Girl_HairSpa_setting,             nullptr, {512, 62}},  // hair spa
-    {5,  "Girl_FullLegSpa",          G::Treatment,  1, {180, -260}, 100000, "Girl_FullLegSpa_Bg_Duskfell.jpg",          kTopLeftParticles, false, false, &Is_Girl_FullLegSpa,          &Girl_FullLegSpa_setting,          nullptr, {512, 62}},  // full-leg spa
-    {6,  "Girl_HandNail_Decoration", G::Decoration, 3, {140, -260}, 1000,   "Girl_HandNail_Decoration_Bg_Duskfell.jpg", kCentreParticles,  true,  true,  &Is_Girl_HandNail_Decoration, &Setting_Girl_HandNail_Decoration, &Girl_HandNail_Decoration_MainTool_clicked, {70, 70}},  // nail decoration
-    {7,  "Girl_BackSpa",             G::Treatment,  1, {5, -260},   10000,  "Girl_BackSpa_Bg_Duskfell.jpg",             kTopLeftParticles, false, false, &Is_Girl_BackSpa,             &Girl_BackSpa_setting,             nullptr, {512, 62}},  // back spa
-    {8,  "Girl_LegSpa",              G::Treatment,  1, {5, -260},   10000,  "Girl_LegSpa_Bg_Duskfell.jpg",              kTopLeftParticles, false, false, &Is_Girl_LegSpa,              &Girl_LegSpa_setting,              nullptr, {512, 62}},  // leg spa
-    {9,  "Girl_MakeUp",              G::Decoration, 1, {140, -260}, 1000,   "Girl_MakeUp_bg_Duskfell.jpg",              kCentreParticles,  true,  true,  &Is_Girl_MakeUp,              &Girl_MakeUp_Setting,              &Girl_MakeUp_MainTool_clicked, {70, 70}},  // make-up
-    {10, "Puzzle_View",              G::Puzzle,     3, {5, -260},   1000,   "PuzzleView_bg_Duskfell.jpg",               kTopLeftParticles, false, false, &Is_Puzzle_View,              &Setting_Puzzle_View,              nullptr, {}},  // jigsaw
-    {11, "Shoes_Decoration",         G::Decoration, 3, {140, -360}, 1000,   "Shoes_Decoration_Bg_Duskfell.jpg",         kCentreParticles,  true,  true,  &Is_Shoes_Decoration,         &Setting_Shoes_Decoration,         &Shoes_Decoration_MainTool_clicked, {70, 70}},  // shoes
-    {12, "Girl_Purse_Decoration",    G::Decoration, 3, {140, -260}, 1000,   "Girl_Purse_Decoration_Bg_Duskfell.jpg",    kCentreParticles,  true,  true,  &Is_Girl_Purse_Decoration,    &Setting_Girl_Purse_Decoration,    &Girl_Purse_Decoration_MainTool_clicked, {70, 70}},  // purse
-    {13, "Girl_DressUp",             G::Decoration, 1, {140, -260}, 1000,   "Girl_DressUp_Bg_Duskfell.jpg",             kCentreParticles,  true,  true,  &Is_Girl_DressUp,             &Setting_Girl_DressUp,             &Girl_DressUp_MainTool_clicked, {70, 70}},  // girl dress-up
-    {14, "Room_Cleaning",            G::Treatment,  1, {870, -260}, 10000,  "Room_Cleaning_bg_Duskfell.jpg",            kTopLeftParticles, false, false, &Is_Room_Cleaning,            &Room_Cleaning_setting,            nullptr, {512, 62}},  // room cleaning
-    {15, "Room_Decoration",          G::Decoration, 3, {5, -260},   1000,   nullptr,                                    kCentreParticles,  true,  true,  &Is_Room_Decoration,          &Setting_Room_Decoration,          nullptr, {70, 70}},  // room decoration
-    {16, "Boy_FaceSpa",              G::Treatment,  3, {5, -260},   100000, "Boy_FaceSpa_view_bg_1_Duskfell.jpg",       kTopLeftParticles, false, false, &Is_Boy_FaceSpa,              &Boy_FaceSpa_setting,              nullptr, {512, 62}},  // boy face spa
-    {17, "Boy_Face_DressUp",         G::Decoration, 1, {130, -260}, 1000,   "Boy_Face_DressUp_bg_Duskfell.jpg",         kCentreParticles,  true,  true,  &Is_Boy_Face_DressUp,         &Setting_Boy_Face_DressUp,         &Boy_Face_DressUp_MainTool_clicked, {70, 70}},  // boy face dress-up
-    {18, "Boy_DressUp",              G::Decoration, 1, {130, -260}, 1000,   "Boy_DressUp_bg_Duskfell.jpg",              kCentreParticles,  true,  true,  &Is_Boy_DressUp,              &Setting_Boy_DressUp,              &Boy_DressUp_MainTool_clicked, {70, 70}},  // boy dress-up
-};
-// clang-format on
-static_assert(std::size(kFrames) == kLevelCount);
-
 }  // namespace
 
-const ActivityFrameInfo& FrameInfoForLevel(int level) {
-    if (level < 1 || level > kLevelCount) level = 1;
-    return kFrames[level - 1];
-}
-
-ActivityScene::ActivityScene(int level) : info_(FrameInfoForLevel(level)) {}
+ActivityScene::ActivityScene(const LevelEntry& entry) : info_(entry) {}
 
 bool ActivityScene::init() {
     if (!Layer::init()) return false;
     setAnchorPoint({0.5f, 1.0f});
     win_ = WindowFactors::current();
-    if (info_.mainTool) *info_.mainTool = 1;
+    if (const DressUpState* tools = info_.state->dressUp()) *tools->mainTool = 1;
 
     setting_panel_open_mode = info_.openMode;
     // The panel is built by the scenes; this frame knows it only as the child it adds.
     std::vector<engine::Node*> before(getChildren().begin(), getChildren().end());
-    *info_.panel = Screens().addSettingPanel(this, info_.panelPosition, info_.panelZ);
+    *info_.state->panel = Screens().addSettingPanel(this, info_.panelPosition, info_.panelZ);
     for (engine::Node* child : getChildren())
         if (std::find(before.begin(), before.end(), child) == before.end())
             settingPanelNode_ = child;
-    *info_.flag = true;
+    *info_.state->flag = true;
 
     if (info_.group != G::Decoration)
         completionPictures_ = engine::TextureCache::instance().prefetch(CompletionViewPictures());

@@ -4,7 +4,7 @@
 // group's per-frame lock check, more-games and rate buttons; the analytics event), the
 // key-released handler that ignores every key, and the back-key poller.
 //
-// Sections: per-activity table · ActivityScene
+// Sections: a level's row · ActivityScene
 #pragma once
 
 #include <atomic>
@@ -22,28 +22,38 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 
-// [SECTION] per-activity table
+// [SECTION] a level's row
 enum class ActivityGroup { Treatment, Decoration, Puzzle };
 
-struct ActivityFrameInfo {
+// What the level registry (scenes/Levels.cpp, one row a level) says of one level: its class
+// and factory, its share of the shared state, the frame's facts, and what the level screen
+// and the entry loading screen need of it. The scenes fill the rows; the frame reads the row
+// its activity hands it.
+struct LevelEntry {
     int level;
-    const char* className;
+    const char* className;  // the scene's name, its flag's ("Is_" + name), its analytics event's
+    engine::Scene* (*createScene)();
     ActivityGroup group;
-    int openMode;  // settings panel unfolds: 1 down, 3 right
+    const ActivityState* state;  // its flag, settings-panel pointer and dress-up tools
+    // The frame.
+    int openMode;  // the settings panel unfolds: 1 down, 3 right
     engine::Vec2 panelPosition;
     int panelZ;
     const char* background;  // null: the activity builds its own
     engine::Vec2 particlePosition;
-    bool decorationButtons;          // more-games and rate buttons
-    bool lockCheck;                  // Lock_Open every frame
-    std::atomic<bool>* flag;         // the Is_ variable named after the class
-    Setting_Playarea** panel;        // the activity's settings-panel pointer
-    std::atomic<int32_t>* mainTool;  // decoration group's category, set to 1
-    engine::Vec2 camera;             // the camera button's place; (0, 0): none
+    bool decorationButtons;  // more-games and rate buttons
+    bool lockCheck;          // Lock_Open every frame
+    engine::Vec2 camera;     // the camera button's place; (0, 0): none
+    // How far the level screen's row of cards scrolls when the player comes back from here.
+    float scrollRatio;
+    // Beside the background, the largest pictures the first frame shows, which the entry
+    // loading screen asks for while its bar fills: one picture, the look its face starts in
+    // (uneasy under the dirt), and a numbered run 1..count.
+    const char* firstPicture = nullptr;
+    const char* firstFace = nullptr;
+    const char* firstPattern = nullptr;
+    int firstCount = 0;
 };
-
-// Rows in level order 1..kLevelCount; a number outside gives level 1's row.
-const ActivityFrameInfo& FrameInfoForLevel(int level);
 
 // [SECTION] ActivityScene
 class ActivityScene : public engine::Layer, public ViewScalingChain<ActivityScene> {
@@ -62,8 +72,8 @@ public:
     // While the host reports a back-key press, go back to the level screen.
     void keyBackClicked1(float);
 
-    const ActivityFrameInfo& frameInfo() const { return info_; }
-    Setting_Playarea* settingPanel() const { return *info_.panel; }
+    const LevelEntry& levelEntry() const { return info_; }
+    Setting_Playarea* settingPanel() const { return *info_.state->panel; }
     engine::Sprite* background() const { return background_; }
 
     // A photo of the character or the room without the interface, kept in the album, with a
@@ -76,7 +86,8 @@ public:
     engine::MenuItemImage* cameraButton() const { return camera_; }
 
 protected:
-    explicit ActivityScene(int level);
+    // `entry` is the activity's row of the level registry, which outlives every scene.
+    explicit ActivityScene(const LevelEntry& entry);
     // The activity's own content, built after the background particles.
     virtual void buildContent() {}
     // The activity's last steps, after the listeners and buttons, before the analytics event.
@@ -102,7 +113,7 @@ protected:
         static_cast<void>(out);
     }
 
-    const ActivityFrameInfo& info_;
+    const LevelEntry& info_;
     WindowFactors win_;
     engine::Sprite* background_ = nullptr;
     engine::Node* backgroundParticles_ = nullptr;

@@ -1,8 +1,7 @@
 // Storage of the shared game state, and its JSON rendering for the headless driver's state
-// dump. The lists below keep the dump and the reset in the same order as the declarations.
+// dump. The dump and the reset walk the activities' records, which keep the declarations'
+// order.
 #include "app/GameState.h"
-
-#include <utility>
 
 #include "engine/json.h"
 
@@ -72,81 +71,19 @@ int32_t LanguageID = 0;
 std::atomic<bool> Is_keyBackClicked{false};
 float scale_view = 1.0f;
 
-namespace {
-
-using Flag = std::pair<const char*, std::atomic<bool>*>;
-using Tool = std::pair<const char*, std::atomic<int32_t>*>;
-using Panel = std::pair<const char*, Setting_Playarea**>;
-
-const Flag kActivityFlags[] = {
-    {"Is_Girl_HandSpa", &Is_Girl_HandSpa},
-    {"Is_Girl_HandNail_Spa", &Is_Girl_HandNail_Spa},
-    {"Is_Girl_Face_Spa", &Is_Girl_Face_Spa},
-    {"Is_Girl_HairSpa", &Is_Girl_HairSpa},
-    {"Is_Girl_FullLegSpa", &Is_Girl_FullLegSpa},
-    {"Is_Girl_HandNail_Decoration", &Is_Girl_HandNail_Decoration},
-    {"Is_Girl_BackSpa", &Is_Girl_BackSpa},
-    {"Is_Girl_LegSpa", &Is_Girl_LegSpa},
-    {"Is_Girl_MakeUp", &Is_Girl_MakeUp},
-    {"Is_Puzzle_View", &Is_Puzzle_View},
-    {"Is_Shoes_Decoration", &Is_Shoes_Decoration},
-    {"Is_Girl_Purse_Decoration", &Is_Girl_Purse_Decoration},
-    {"Is_Girl_DressUp", &Is_Girl_DressUp},
-    {"Is_Room_Cleaning", &Is_Room_Cleaning},
-    {"Is_Room_Decoration", &Is_Room_Decoration},
-    {"Is_Boy_FaceSpa", &Is_Boy_FaceSpa},
-    {"Is_Boy_Face_DressUp", &Is_Boy_Face_DressUp},
-    {"Is_Boy_DressUp", &Is_Boy_DressUp},
-};
-
-const Tool kToolVariables[] = {
-    {"Boy_Face_DressUp_MainTool_clicked", &Boy_Face_DressUp_MainTool_clicked},
-    {"Boy_DressUp_MainTool_clicked", &Boy_DressUp_MainTool_clicked},
-    {"Girl_HandNail_Decoration_MainTool_clicked", &Girl_HandNail_Decoration_MainTool_clicked},
-    {"Girl_MakeUp_MainTool_clicked", &Girl_MakeUp_MainTool_clicked},
-    {"Shoes_Decoration_MainTool_clicked", &Shoes_Decoration_MainTool_clicked},
-    {"Girl_Purse_Decoration_MainTool_clicked", &Girl_Purse_Decoration_MainTool_clicked},
-    {"Girl_DressUp_MainTool_clicked", &Girl_DressUp_MainTool_clicked},
-    {"Boy_Face_DressUp_SubTool_clicked", &Boy_Face_DressUp_SubTool_clicked},
-    {"Boy_DressUp_SubTool_clicked", &Boy_DressUp_SubTool_clicked},
-    {"Girl_HandNail_Decoration_SubTool_clicked", &Girl_HandNail_Decoration_SubTool_clicked},
-    {"Girl_MakeUp_SubTool_clicked", &Girl_MakeUp_SubTool_clicked},
-    {"Shoes_Decoration_SubTool_clicked", &Shoes_Decoration_SubTool_clicked},
-    {"Girl_Purse_Decoration_SubTool_clicked", &Girl_Purse_Decoration_SubTool_clicked},
-    {"Girl_DressUp_SubTool_clicked", &Girl_DressUp_SubTool_clicked},
-};
-
-const Panel kSettingPanels[] = {
-    {"Girl_HandSpa_setting", &Girl_HandSpa_setting},
-    {"Girl_HandNail_Spa_setting", &Girl_HandNail_Spa_setting},
-    {"Girl_Face_Spa_setting", &Girl_Face_Spa_setting},
-    {"Girl_HairSpa_setting", &Girl_HairSpa_setting},
-    {"Girl_FullLegSpa_setting", &Girl_FullLegSpa_setting},
-    {"Setting_Girl_HandNail_Decoration", &Setting_Girl_HandNail_Decoration},
-    {"Girl_BackSpa_setting", &Girl_BackSpa_setting},
-    {"Girl_LegSpa_setting", &Girl_LegSpa_setting},
-    {"Girl_MakeUp_Setting", &Girl_MakeUp_Setting},
-    {"Setting_Puzzle_View", &Setting_Puzzle_View},
-    {"Setting_Shoes_Decoration", &Setting_Shoes_Decoration},
-    {"Setting_Girl_Purse_Decoration", &Setting_Girl_Purse_Decoration},
-    {"Setting_Girl_DressUp", &Setting_Girl_DressUp},
-    {"Room_Cleaning_setting", &Room_Cleaning_setting},
-    {"Setting_Room_Decoration", &Setting_Room_Decoration},
-    {"Boy_FaceSpa_setting", &Boy_FaceSpa_setting},
-    {"Setting_Boy_Face_DressUp", &Setting_Boy_Face_DressUp},
-    {"Setting_Boy_DressUp", &Setting_Boy_DressUp},
-};
-
-}  // namespace
-
 std::string GameStateJson() {
     engine::JsonObject json;
     json.add("LevelScreen_View_clicked", LevelScreen_View_clicked);
-    for (const auto& [name, flag] : kActivityFlags) json.add(name, flag->load());
-    for (const auto& [name, tool] : kToolVariables) json.add(name, tool->load());
+    for (const ActivityState& activity : kActivityStates)
+        json.add(activity.flagName, activity.flag->load());
+    for (const DressUpState& tools : kDressUpStates)
+        json.add(tools.mainToolName, tools.mainTool->load());
+    for (const DressUpState& tools : kDressUpStates)
+        json.add(tools.subToolName, tools.subTool->load());
     json.add("setting_panel_open_mode", setting_panel_open_mode);
     // A settings panel shows as "set" while it exists, else null.
-    for (const auto& [name, panel] : kSettingPanels) json.addOrNull(name, "set", *panel != nullptr);
+    for (const ActivityState& activity : kActivityStates)
+        json.addOrNull(activity.panelName, "set", *activity.panel != nullptr);
     json.addOrNull("Mainscreen_setting", "set", Mainscreen_setting != nullptr);
     json.add("is_music_on", is_music_on)
         .add("Is_Effect_Sound_Playing", Is_Effect_Sound_Playing)
@@ -159,10 +96,13 @@ std::string GameStateJson() {
 
 void ResetGameState() {
     LevelScreen_View_clicked = 0;
-    for (const auto& entry : kActivityFlags) *entry.second = false;
-    for (const auto& entry : kToolVariables) *entry.second = 0;
+    for (const ActivityState& activity : kActivityStates) *activity.flag = false;
+    for (const DressUpState& tools : kDressUpStates) {
+        *tools.mainTool = 0;
+        *tools.subTool = 0;
+    }
     setting_panel_open_mode = 0;
-    for (const auto& entry : kSettingPanels) *entry.second = nullptr;
+    for (const ActivityState& activity : kActivityStates) *activity.panel = nullptr;
     Mainscreen_setting = nullptr;
     is_music_on = true;
     Is_Effect_Sound_Playing = false;

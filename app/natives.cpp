@@ -1,8 +1,8 @@
 // What the host's callbacks do to the game's state and store.
 #include "app/natives.h"
 
-#include <atomic>
-#include <cstdint>
+#include <array>
+#include <iterator>
 
 #include "app/GameState.h"
 #include "app/PersistedKeys.h"
@@ -10,31 +10,14 @@
 
 namespace {
 
-// The dress-up activities whose items a rewarded video unlocks, in the order their flags
-// are asked; the first flag set decides.
-struct RewardTarget {
-    const std::atomic<bool>* flag;
-    const ItemLockPattern* lock;
-    const std::atomic<int32_t>* mainTool;
-    const std::atomic<int32_t>* subTool;
-};
-
-const RewardTarget kRewardTargets[] = {
-    {&Is_Boy_Face_DressUp, &PersistedKeys::Boy_Face_DressUp_Item_lock,
-     &Boy_Face_DressUp_MainTool_clicked, &Boy_Face_DressUp_SubTool_clicked},
-    {&Is_Boy_DressUp, &PersistedKeys::Boy_DressUp_Item_lock, &Boy_DressUp_MainTool_clicked,
-     &Boy_DressUp_SubTool_clicked},
-    {&Is_Girl_HandNail_Decoration, &PersistedKeys::Girl_HandNail_Decoration_Item_lock,
-     &Girl_HandNail_Decoration_MainTool_clicked, &Girl_HandNail_Decoration_SubTool_clicked},
-    {&Is_Girl_MakeUp, &PersistedKeys::Girl_MakeUp_Item_lock, &Girl_MakeUp_MainTool_clicked,
-     &Girl_MakeUp_SubTool_clicked},
-    {&Is_Shoes_Decoration, &PersistedKeys::Shoes_Decoration_Item_lock,
-     &Shoes_Decoration_MainTool_clicked, &Shoes_Decoration_SubTool_clicked},
-    {&Is_Girl_Purse_Decoration, &PersistedKeys::Girl_Purse_Decoration_Item_lock,
-     &Girl_Purse_Decoration_MainTool_clicked, &Girl_Purse_Decoration_SubTool_clicked},
-    {&Is_Girl_DressUp, &PersistedKeys::Girl_DressUp_Item_lock, &Girl_DressUp_MainTool_clicked,
-     &Girl_DressUp_SubTool_clicked},
-};
+// The activities whose items a rewarded video unlocks, in the order their flags are asked
+// (the order of kDressUpStates); the first flag set decides.
+constexpr auto kRewardTargets = [] {
+    std::array<const ActivityState*, std::size(kDressUpStates)> targets{};
+    for (const ActivityState& activity : kActivityStates)
+        if (activity.dressUpRow >= 0) targets[size_t(activity.dressUpRow)] = &activity;
+    return targets;
+}();
 
 void ran(const char* name) {
     engine::EventLog::write("native", name);
@@ -64,9 +47,10 @@ void KeybackCalled() {
 
 void callCppMethod() {
     ran("callCppMethod");
-    for (const RewardTarget& target : kRewardTargets) {
-        if (!target.flag->load()) continue;
-        UnlockItem(*target.lock, target.mainTool->load(), target.subTool->load());
+    for (const ActivityState* target : kRewardTargets) {
+        if (!target->flag->load()) continue;
+        const DressUpState& tools = *target->dressUp();
+        UnlockItem(*tools.lock, tools.mainTool->load(), tools.subTool->load());
         return;
     }
 }

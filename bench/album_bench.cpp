@@ -59,7 +59,7 @@ double makePhotos(const fs::path& folder, int count) {
     for (int i = 0; i < count; ++i, second += 61) {
         const char* background = nullptr;
         for (int level = 1 + i % kLevelCount; !background; level = level % kLevelCount + 1)
-            background = FrameInfoForLevel(level).background;
+            background = LevelEntryFor(level).background;
         auto texture = engine::TextureCache::instance().get(background);
         const auto& px = texture->pixels();
         std::vector<uint32_t> photo(size_t(Album::kPhotoWidth) * Album::kPhotoHeight);
@@ -73,7 +73,7 @@ double makePhotos(const fs::path& folder, int count) {
         for (int k = 0; k < 40; ++k) photo[size_t(i) * 97 + size_t(k)] = 0xff000000u | uint32_t(i);
         auto start = std::chrono::steady_clock::now();
         album.add(photo.data(), Album::kPhotoWidth, Album::kPhotoHeight,
-                  FrameInfoForLevel(1 + i % kLevelCount).className);
+                  LevelEntryFor(1 + i % kLevelCount).className);
         adding +=
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();

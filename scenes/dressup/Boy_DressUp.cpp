@@ -31,9 +31,6 @@ constexpr DressUpTable kTable{
     .baseOffset = {0, 62},
     .extra = {},
     .anchors = kAnchors,
-    .lock = &PersistedKeys::Boy_DressUp_Item_lock,
-    .mainTool = &Boy_DressUp_MainTool_clicked,
-    .subTool = &Boy_DressUp_SubTool_clicked,
     .face = &kLooks,
     .breathes = true,
 };

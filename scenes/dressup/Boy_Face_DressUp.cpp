@@ -29,9 +29,6 @@ constexpr DressUpTable kTable{
     .baseOffset = {0, 62},
     .extra = {},
     .anchors = kAnchors,
-    .lock = &PersistedKeys::Boy_Face_DressUp_Item_lock,
-    .mainTool = &Boy_Face_DressUp_MainTool_clicked,
-    .subTool = &Boy_Face_DressUp_SubTool_clicked,
     .face = &kLooks,
 };
 static_assert(IsSoundTable(kTable));

@@ -11,6 +11,7 @@
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/texture.h"
+#include "scenes/Levels.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ bool IsEven(int item) {
 
 }  // namespace
 
-DressUpFrame::DressUpFrame(const DressUpTable& table) : ActivityScene(table.level), table_(table) {}
+DressUpFrame::DressUpFrame(const DressUpTable& table)
+    : ActivityScene(LevelEntryFor(table.level)), table_(table) {}
 
 void DressUpFrame::buildContent() {
     if (table_.extra.picture && table_.extra.beforeCharacter) {
@@ -211,7 +213,7 @@ void DressUpFrame::Main_Button_clicked(engine::Node* sender, engine::ui::TouchEv
     int m = sender->getTag();
     if (m < 1 || m > table_.categories) return;
     engine::AudioEngine::shared().playEffect(kCategorySound);
-    *table_.mainTool = m;
+    *tools().mainTool = m;
     pulse(sender);
 
     const engine::Size& w = win_.size;
@@ -241,16 +243,16 @@ void DressUpFrame::Main_Button_clicked(engine::Node* sender, engine::ui::TouchEv
 
 bool DressUpFrame::isLocked(int category, int item) const {
     if (!IsEven(item)) return false;  // odd items never ask the store
-    return !IsItemUnlocked(*table_.lock, category, item);
+    return !IsItemUnlocked(*tools().lock, category, item);
 }
 
 void DressUpFrame::Sub_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type) {
     if (type != engine::ui::TouchEventType::Ended || !sender) return;
     int j = sender->getTag();
     if (j < 1 || j > table_.items) return;
-    int m = *table_.mainTool;
+    int m = *tools().mainTool;
     engine::AudioEngine::shared().playEffect(kItemSound);
-    *table_.subTool = j;
+    *tools().subTool = j;
     pulse(sender);
 
     if (m < 1 || m > table_.categories) {
@@ -311,7 +313,7 @@ void DressUpFrame::Lock_Open(float) {
             engine::Sprite* badge = badges_[size_t(m)][size_t(j)];
             if (!badge) continue;
             // Keys are never set back to false: a badge once hidden needs no more look-ups.
-            if (badge->isVisible() && !IsItemUnlocked(*table_.lock, m, j)) continue;
+            if (badge->isVisible() && !IsItemUnlocked(*tools().lock, m, j)) continue;
             badge->setVisible(false);
             badge->setPosition(kUnlockedBadgeAway);
         }

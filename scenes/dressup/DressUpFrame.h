@@ -50,7 +50,9 @@ struct DressUpExtra {
     bool beforeCharacter;
 };
 
-// Everything a member of the frame differs by.
+// Everything a member of the frame differs by besides its row of the level registry, which
+// gives the frame and, through its state record, the category and item variables and the
+// lock keys.
 struct DressUpTable {
     int level;
     const char* prefix;  // class name, the head of every picture name
@@ -64,9 +66,6 @@ struct DressUpTable {
     engine::Vec2 baseOffset;  // from the window centre
     DressUpExtra extra;
     std::span<const DressUpAnchor> anchors;  // one a category, in category order
-    const ItemLockPattern* lock;
-    std::atomic<int32_t>* mainTool;
-    std::atomic<int32_t>* subTool;
     // Members whose item column or category column sit a little off the usual place.
     float itemListInset = 130;  // the item column fills the right edge's last this many points
     float categoryListX = 20;   // window x of the category column
@@ -114,6 +113,8 @@ public:
     virtual void Particle(float);
 
     const DressUpTable& table() const { return table_; }
+    // Its category and item variables and its lock keys, from its state record.
+    const DressUpState& tools() const { return *info_.state->dressUp(); }
     // Category 1..categories, item 1..items; null outside.
     engine::MenuItemImage* wornItem(int category) const;
     engine::Menu* wornMenu(int category) const;

@@ -32,9 +32,6 @@ constexpr DressUpTable kTable{
     .baseOffset = {56, 62},
     .extra = {},
     .anchors = kAnchors,
-    .lock = &PersistedKeys::Girl_DressUp_Item_lock,
-    .mainTool = &Girl_DressUp_MainTool_clicked,
-    .subTool = &Girl_DressUp_SubTool_clicked,
     .face = &kLooks,
     .breathes = true,
 };

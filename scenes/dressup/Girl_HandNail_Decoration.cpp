@@ -36,9 +36,6 @@ constexpr DressUpTable kTable{
     .baseOffset = {},
     .extra = {},
     .anchors = {},
-    .lock = &PersistedKeys::Girl_HandNail_Decoration_Item_lock,
-    .mainTool = &Girl_HandNail_Decoration_MainTool_clicked,
-    .subTool = &Girl_HandNail_Decoration_SubTool_clicked,
     .itemListInset = 110,
     .categoryListX = 25,
 };
@@ -122,7 +119,7 @@ void Girl_HandNail_Decoration::applyItem(engine::Node*, int category, int item) 
 
 void Girl_HandNail_Decoration::Change_Texture(float) {
     using namespace engine::act;
-    int m = *table_.mainTool;
+    int m = *tools().mainTool;
     if (m < 1 || m > table_.categories) {
         engine::EventLog::warn("Girl_HandNail_Decoration: no category " + std::to_string(m) +
                                " to show the nails for");
@@ -151,7 +148,7 @@ bool Girl_HandNail_Decoration::onTouchBegan(engine::Touch* touch, engine::Event*
     // Into the container, which shows everything 70 points higher than it sits.
     engine::Vec2 inContainer = p - container_->getPosition();
 
-    int m = *table_.mainTool;
+    int m = *tools().mainTool;
     if (m < 1 || m > table_.categories) return true;
     bool sticker = m == kStickerCategory;
     // Stickers not yet on show are hit too: that is how the first one goes on.

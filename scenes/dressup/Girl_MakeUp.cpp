@@ -35,9 +35,6 @@ constexpr DressUpTable kTable{
     // The counter along the bottom edge, above the character.
     .extra = {"Burger_Maker_panel_Duskfell.png", {1.2f, 1}, {512, -110}, 100, false},
     .anchors = kAnchors,
-    .lock = &PersistedKeys::Girl_MakeUp_Item_lock,
-    .mainTool = &Girl_MakeUp_MainTool_clicked,
-    .subTool = &Girl_MakeUp_SubTool_clicked,
     .face = &kLooks,
 };
 static_assert(IsSoundTable(kTable));

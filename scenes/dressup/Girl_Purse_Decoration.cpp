@@ -25,9 +25,6 @@ constexpr DressUpTable kTable{
     // The table the purse stands on, under the character.
     .extra = {"Girl_Purse_Decoration_table_Duskfell.png", {1, 1}, {512, 334}, 1, true},
     .anchors = kAnchors,
-    .lock = &PersistedKeys::Girl_Purse_Decoration_Item_lock,
-    .mainTool = &Girl_Purse_Decoration_MainTool_clicked,
-    .subTool = &Girl_Purse_Decoration_SubTool_clicked,
 };
 static_assert(IsSoundTable(kTable));
 

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "app/ActivityFrame.h"
+#include "scenes/Levels.h"
 #include "scenes/dressup/DressUpFrame.h"
 
 class Room_Decoration : public ActivityScene {
@@ -16,7 +17,7 @@ public:
     static constexpr int kLastPicture = 9;
     static constexpr int kStartPicture = 10;
 
-    Room_Decoration() : ActivityScene(15) {}
+    Room_Decoration() : ActivityScene(LevelEntryFor(15)) {}
 
     void Create_Character(float);
     void Create_MainToolPanel(float);

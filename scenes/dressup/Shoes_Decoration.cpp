@@ -33,9 +33,6 @@ constexpr DressUpTable kTable{
     .baseOffset = {0, 281 - 384},
     .extra = {},
     .anchors = kAnchors,
-    .lock = &PersistedKeys::Shoes_Decoration_Item_lock,
-    .mainTool = &Shoes_Decoration_MainTool_clicked,
-    .subTool = &Shoes_Decoration_SubTool_clicked,
     .itemListInset = 120,
 };
 static_assert(IsSoundTable(kTable));
@@ -235,7 +232,7 @@ void Shoes_Decoration::Third_Button_clicked(engine::Node* sender, engine::ui::To
     sender->runAction(
         sequence(scaleTo(kPulseSeconds, kPulseFactor * s), scaleTo(kPulseSeconds, s)));
     // The variants belong to the item on show, not to a locked one tapped since.
-    if (*table_.mainTool != kVariantCategory || variantItem_ < 1) return;
+    if (*tools().mainTool != kVariantCategory || variantItem_ < 1) return;
     engine::MenuItemImage* item = worn_[size_t(kVariantCategory)];
     std::string picture = variantPicture(variantItem_, k);
     item->setNormalImage(picture);
@@ -248,7 +245,7 @@ void Shoes_Decoration::Char_Edit_Item_clicked(engine::Node* sender) {
     if (!sender) return;
     engine::AudioEngine::shared().playEffect(kTapSound);
     int k = sender->getTag();
-    engine::MenuItemImage* item = wornItem(*table_.mainTool);
+    engine::MenuItemImage* item = wornItem(*tools().mainTool);
     if (k < 1 || k > kEditButtons || !item) return;
     const EditRule& rule = kEdits[k - 1];
     float scale = item->getScale();

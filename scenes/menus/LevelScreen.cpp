@@ -1,6 +1,5 @@
 #include "scenes/menus/LevelScreen.h"
 
-#include <atomic>
 #include <cstdio>
 #include <optional>
 
@@ -11,28 +10,11 @@
 #include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
+#include "scenes/Levels.h"
 #include "scenes/menus/LoadingScreens.h"
 #include "scenes/menus/Mainscreen.h"
 
 namespace {
-
-struct ScrollTarget {
-    std::atomic<bool>* flag;
-    float ratio;
-};
-// Tested in this order; the first flag set decides.
-const ScrollTarget kScrollTargets[] = {
-    {&Is_Girl_HandSpa, -0.4f},     {&Is_Girl_HandNail_Spa, -0.8f},
-    {&Is_Girl_Face_Spa, -1.2f},    {&Is_Girl_HairSpa, -1.6f},
-    {&Is_Girl_FullLegSpa, -2.0f},  {&Is_Girl_HandNail_Decoration, -2.4f},
-    {&Is_Girl_BackSpa, -3.2f},     {&Is_Girl_LegSpa, -3.6f},
-    {&Is_Girl_MakeUp, -4.0f},      {&Is_Puzzle_View, -4.4f},
-    {&Is_Shoes_Decoration, -4.8f}, {&Is_Girl_Purse_Decoration, -5.2f},
-    {&Is_Girl_DressUp, -5.8f},     {&Is_Room_Cleaning, -6.4f},
-    {&Is_Room_Decoration, -6.9f},  {&Is_Boy_FaceSpa, -7.4f},
-    {&Is_Boy_Face_DressUp, -7.7f}, {&Is_Boy_DressUp, -7.7f},
-};
-static_assert(std::size(kScrollTargets) == LevelScreen::kLevelCount);
 
 constexpr engine::Size kListSize{1024, 500};
 constexpr engine::Vec2 kListCorner{0, 164};
@@ -47,8 +29,9 @@ constexpr const char* kMoreGames = "MoreGame_2.png";
 }  // namespace
 
 std::optional<float> LevelScreenScrollRatio() {
-    for (const auto& target : kScrollTargets)
-        if (target.flag->load()) return target.ratio;
+    // Tested in level order; the first flag set decides.
+    for (const LevelEntry& level : Levels())
+        if (level.state->flag->load()) return level.scrollRatio;
     return std::nullopt;
 }
 
@@ -115,7 +98,7 @@ void LevelScreen::Create_MainToolPanel(float) {
     if (std::optional<float> ratio = LevelScreenScrollRatio())
         levelList_->scrollToItem(1, {*ratio, 0}, {0.5f, 0.5f}, 1.0f);
 
-    for (const auto& target : kScrollTargets) *target.flag = false;
+    for (const ActivityState& activity : kActivityStates) *activity.flag = false;
 }
 
 void LevelScreen::Main_Button_clicked(engine::Node* sender, engine::ui::TouchEventType type) {

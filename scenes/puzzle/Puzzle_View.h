@@ -7,6 +7,7 @@
 #include <array>
 
 #include "app/ActivityFrame.h"
+#include "scenes/Levels.h"
 
 class Puzzle_View : public ActivityScene {
     DUSKFELL_SCREEN(Puzzle_View)
@@ -15,7 +16,7 @@ public:
     static constexpr int kMaxPieces = 6;
     static constexpr float kLooseScale = 0.3f;
 
-    Puzzle_View() : ActivityScene(10) {}
+    Puzzle_View() : ActivityScene(LevelEntryFor(10)) {}
 
     // Reads the puzzle choice and builds the full picture, the slots and the pieces.
     void Create_View(float);

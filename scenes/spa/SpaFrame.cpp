@@ -8,6 +8,7 @@
 #include "app/Pictures.h"
 #include "engine/action.h"
 #include "engine/audio.h"
+#include "scenes/Levels.h"
 #include "scenes/spa/HealingMark.h"
 
 namespace {
@@ -41,7 +42,9 @@ constexpr int kFullFrom = 245, kEmptyFrom = 10;
 }  // namespace
 
 SpaScene::SpaScene(int level, const SpaFrameLayout& layout)
-    : ActivityScene(level), layout_(layout), tools_(size_t(layout.toolCount) + 1, nullptr) {}
+    : ActivityScene(LevelEntryFor(level)),
+      layout_(layout),
+      tools_(size_t(layout.toolCount) + 1, nullptr) {}
 
 engine::Sprite* SpaScene::tool(int k) const {
     return k >= 1 && k <= layout_.toolCount ? tools_[size_t(k)] : nullptr;

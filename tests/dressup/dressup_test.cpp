@@ -91,7 +91,7 @@ TEST_P(DressUpMember, OpensDressedInTheStartPictureAndDressesFromThePanels) {
     auto* scene = Enter<DressUpFrame>(g, row.level);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->className(), row.name);
-    EXPECT_EQ(*scene->table().mainTool, 1);
+    EXPECT_EQ(*scene->tools().mainTool, 1);
     EXPECT_TRUE(g.logged(std::string("host SET_GAME_ANALITICS_METHOD \"DuskfellMakeup_") +
                          row.name + "\""));
 
@@ -113,7 +113,7 @@ TEST_P(DressUpMember, OpensDressedInTheStartPictureAndDressesFromThePanels) {
     // Category 2: the panel comes in at the right edge with that category's thumbnails and
     // only its even items badged.
     Tap(g, scene->categoryButton(2));
-    EXPECT_EQ(*scene->table().mainTool, 2);
+    EXPECT_EQ(*scene->tools().mainTool, 2);
     EXPECT_TRUE(g.logged("sound play tap_sound_Duskfell.mp3"));
     EXPECT_FLOAT_EQ(scene->itemList()->getPositionX(), 1024 - 130);
     g.wait(0.6);
@@ -129,7 +129,7 @@ TEST_P(DressUpMember, OpensDressedInTheStartPictureAndDressesFromThePanels) {
     g.clearLog();
     Tap(g, scene->itemButton(1));
     EXPECT_TRUE(g.logged("sound play texture_change_Duskfell.mp3"));
-    EXPECT_EQ(*scene->table().subTool, 1);
+    EXPECT_EQ(*scene->tools().subTool, 1);
     g.wait(0.3);
     EXPECT_EQ(scene->wornItem(2)->picture(), scene->usePicture(2, row.startItem));
     g.wait(0.3);
@@ -143,7 +143,7 @@ TEST_P(DressUpMember, OpensDressedInTheStartPictureAndDressesFromThePanels) {
     g.clearLog();
     Tap(g, scene->itemButton(2));
     EXPECT_TRUE(g.logged("host callRewardedVideo"));
-    EXPECT_EQ(*scene->table().subTool, 2);
+    EXPECT_EQ(*scene->tools().subTool, 2);
     g.wait(1);
     EXPECT_EQ(scene->wornItem(2)->picture(), scene->usePicture(2, 1));
     EXPECT_EQ(Celebrations(scene), 1);
@@ -183,7 +183,7 @@ TEST_P(DressUpMember, EveryChangePutsOnItsOwnTapsChoice) {
     EXPECT_TRUE(celebratedOn(1));
 
     // An unlocked item, then a category whose same item is locked.
-    UnlockItem(*scene->table().lock, 2, 2);
+    UnlockItem(*scene->tools().lock, 2, 2);
     g.frames(1);
     Tap(g, scene->itemButton(2));
     g.wait(0.05);

@@ -27,30 +27,28 @@ engine::Node* menuShowing(engine::Node* parent, const std::string& picture) {
 }
 
 TEST(ActivityFrame, EveryActivityBuildsItsFrameFromTheTable) {
-    for (const LevelEntry& level : Levels()) {
-        SCOPED_TRACE(level.className);
+    for (const LevelEntry& info : Levels()) {
+        SCOPED_TRACE(info.className);
         GameHarness game;
-        const ActivityFrameInfo& info = FrameInfoForLevel(level.level);
-        ASSERT_STREQ(info.className, level.className);
         game.clearLog();
-        game.director().replaceScene(CreateLevelScene(level.level));
+        game.director().replaceScene(CreateLevelScene(info.level));
         game.frames(1);
-        ASSERT_EQ(game.sceneClass(), level.className);
+        ASSERT_EQ(game.sceneClass(), info.className);
         auto* activity = game.layer<ActivityScene>();
         ASSERT_NE(activity, nullptr);
 
         EXPECT_TRUE(game.logged(std::string("host SET_GAME_ANALITICS_METHOD \"DuskfellMakeup_") +
-                                level.className + "\""));
-        EXPECT_TRUE(info.flag->load());
+                                info.className + "\""));
+        EXPECT_TRUE(info.state->flag->load());
         EXPECT_EQ(setting_panel_open_mode, info.openMode);
-        Setting_Playarea* panel = *info.panel;
+        Setting_Playarea* panel = *info.state->panel;
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->getParent(), activity);
         EXPECT_EQ(panel->getPosition(), info.panelPosition);
         EXPECT_EQ(panel->getLocalZOrder(), info.panelZ);
         EXPECT_FALSE(panel->isOpen());
-        if (info.mainTool) {
-            EXPECT_EQ(info.mainTool->load(), 1);
+        if (const DressUpState* tools = info.state->dressUp()) {
+            EXPECT_EQ(tools->mainTool->load(), 1);
         }
 
         if (info.background) {
@@ -83,7 +81,7 @@ TEST(ActivityFrame, EveryActivityBuildsItsFrameFromTheTable) {
         game.host().clearCalls();
         game.backKey();
         game.wait(0.5);
-        EXPECT_EQ(game.sceneClass(), level.className);
+        EXPECT_EQ(game.sceneClass(), info.className);
         EXPECT_FALSE(game.logged("sound play"));
         EXPECT_TRUE(game.host().calls().empty());
     }

@@ -28,7 +28,7 @@ TEST(LevelFirstPictures, NameWhatEachActivityShowsFirst) {
             EXPECT_TRUE(shown.count(name)) << entry.className << " does not show " << name;
     }
     EXPECT_TRUE(LevelFirstPictures(0).empty());
-    EXPECT_TRUE(LevelFirstPictures(19).empty());
+    EXPECT_TRUE(LevelFirstPictures(kLevelCount + 1).empty());
 }
 
 }  // namespace

@@ -146,30 +146,15 @@ TEST(LevelScreenFlow, AStreamedLevelWaitsOnItsLoadingScreenUntilItsFilesHaveArri
 }
 
 TEST(LevelScreenFlow, ScrollsToTheLastActivityAndClearsEveryFlag) {
-    struct Row {
-        std::atomic<bool>* flag;
-        float ratio;
-    };
-    const Row rows[] = {
-        {&Is_Girl_HandSpa, -0.4f},     {&Is_Girl_HandNail_Spa, -0.8f},
-        {&Is_Girl_Face_Spa, -1.2f},    {&Is_Girl_HairSpa, -1.6f},
-        {&Is_Girl_FullLegSpa, -2.0f},  {&Is_Girl_HandNail_Decoration, -2.4f},
-        {&Is_Girl_BackSpa, -3.2f},     {&Is_Girl_LegSpa, -3.6f},
-        {&Is_Girl_MakeUp, -4.0f},      {&Is_Puzzle_View, -4.4f},
-        {&Is_Shoes_Decoration, -4.8f}, {&Is_Girl_Purse_Decoration, -5.2f},
-        {&Is_Girl_DressUp, -5.8f},     {&Is_Room_Cleaning, -6.4f},
-        {&Is_Room_Decoration, -6.9f},  {&Is_Boy_FaceSpa, -7.4f},
-        {&Is_Boy_Face_DressUp, -7.7f}, {&Is_Boy_DressUp, -7.7f},
-    };
     GameHarness g;
-    auto allClear = [&] {
-        return std::none_of(std::begin(rows), std::end(rows),
-                            [](const Row& r) { return r.flag->load(); });
+    auto allClear = [] {
+        return std::none_of(std::begin(kActivityStates), std::end(kActivityStates),
+                            [](const ActivityState& a) { return a.flag->load(); });
     };
-    for (const Row& row : rows) {
-        *row.flag = true;
-        // An earlier activity in the table order wins over a later one.
-        if (row.flag != &Is_Boy_DressUp) Is_Boy_DressUp = true;
+    for (const LevelEntry& row : Levels()) {
+        *row.state->flag = true;
+        // An earlier activity in the level order wins over a later one.
+        if (row.state->flag != &Is_Boy_DressUp) Is_Boy_DressUp = true;
         g.director().replaceScene(LevelScreen::createScene());
         EXPECT_TRUE(allClear());
         g.wait(1.2);
@@ -177,8 +162,8 @@ TEST(LevelScreenFlow, ScrollsToTheLastActivityAndClearsEveryFlag) {
         float width = list->getContentSize().width;
         float lowest = width - list->getInnerContainerSize().width;
         float second = list->getItem(1)->getBoundingBox().midX();
-        float expected = std::clamp(row.ratio * width - second, lowest, 0.0f);
-        EXPECT_NEAR(list->getInnerContainerPosition().x, expected, 0.01f) << row.ratio;
+        float expected = std::clamp(row.scrollRatio * width - second, lowest, 0.0f);
+        EXPECT_NEAR(list->getInnerContainerPosition().x, expected, 0.01f) << row.className;
     }
 }
 

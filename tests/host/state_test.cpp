@@ -4,6 +4,7 @@
 
 #include "app/PersistedKeys.h"
 #include "host_fixture.h"
+#include "scenes/Levels.h"
 
 namespace {
 
@@ -16,67 +17,28 @@ TEST_F(StateTest, DumpShowsEveryVariableWithItsInitialValue) {
     EXPECT_EQ(json.front(), '{');
     EXPECT_EQ(json.back(), '}');
 
-    const std::vector<std::string> expected = {
-        R"("LevelScreen_View_clicked":0)",
-        R"("Is_Girl_HandSpa":false)",
-        R"("Is_Girl_HandNail_Spa":false)",
-        R"("Is_Girl_Face_Spa":false)",
-        R"("Is_Girl_HairSpa":false)",
-        R"("Is_Girl_FullLegSpa":false)",
-        R"("Is_Girl_HandNail_Decoration":false)",
-        R"("Is_Girl_BackSpa":false)",
-        R"("Is_Girl_LegSpa":false)",
-        R"("Is_Girl_MakeUp":false)",
-        R"("Is_Puzzle_View":false)",
-        R"("Is_Shoes_Decoration":false)",
-        R"("Is_Girl_Purse_Decoration":false)",
-        R"("Is_Girl_DressUp":false)",
-        R"("Is_Room_Cleaning":false)",
-        R"("Is_Room_Decoration":false)",
-        R"("Is_Boy_FaceSpa":false)",
-        R"("Is_Boy_Face_DressUp":false)",
-        R"("Is_Boy_DressUp":false)",
-        R"("Boy_Face_DressUp_MainTool_clicked":0)",
-        R"("Boy_DressUp_MainTool_clicked":0)",
-        R"("Girl_HandNail_Decoration_MainTool_clicked":0)",
-        R"("Girl_MakeUp_MainTool_clicked":0)",
-        R"("Shoes_Decoration_MainTool_clicked":0)",
-        R"("Girl_Purse_Decoration_MainTool_clicked":0)",
-        R"("Girl_DressUp_MainTool_clicked":0)",
-        R"("Boy_Face_DressUp_SubTool_clicked":0)",
-        R"("Boy_DressUp_SubTool_clicked":0)",
-        R"("Girl_HandNail_Decoration_SubTool_clicked":0)",
-        R"("Girl_MakeUp_SubTool_clicked":0)",
-        R"("Shoes_Decoration_SubTool_clicked":0)",
-        R"("Girl_Purse_Decoration_SubTool_clicked":0)",
-        R"("Girl_DressUp_SubTool_clicked":0)",
-        R"("setting_panel_open_mode":0)",
-        R"("Girl_HandSpa_setting":null)",
-        R"("Girl_HandNail_Spa_setting":null)",
-        R"("Girl_Face_Spa_setting":null)",
-        R"("Girl_HairSpa_setting":null)",
-        R"("Girl_FullLegSpa_setting":null)",
-        R"("Setting_Girl_HandNail_Decoration":null)",
-        R"("Girl_BackSpa_setting":null)",
-        R"("Girl_LegSpa_setting":null)",
-        R"("Girl_MakeUp_Setting":null)",
-        R"("Setting_Puzzle_View":null)",
-        R"("Setting_Shoes_Decoration":null)",
-        R"("Setting_Girl_Purse_Decoration":null)",
-        R"("Setting_Girl_DressUp":null)",
-        R"("Room_Cleaning_setting":null)",
-        R"("Setting_Room_Decoration":null)",
-        R"("Boy_FaceSpa_setting":null)",
-        R"("Setting_Boy_Face_DressUp":null)",
-        R"("Setting_Boy_DressUp":null)",
-        R"("Mainscreen_setting":null)",
-        R"("is_music_on":true)",
-        R"("Is_Effect_Sound_Playing":false)",
-        R"("Effect_sound":0)",
-        R"("LanguageID":0)",
-        R"("Is_keyBackClicked":false)",
-        R"("scale_view":1)",
+    // The order of the declarations: the chosen level, each level's flag named after its class,
+    // the decorations' category and then item variables (in the order the reward native asks
+    // their flags) named after theirs, the open mode, each level's settings panel, the rest.
+    auto is = [](const std::string& name, const char* value) {
+        return "\"" + name + "\":" + value;
     };
+    std::vector<std::string> expected = {is("LevelScreen_View_clicked", "0")};
+    for (const LevelEntry& level : Levels())
+        expected.push_back(is(std::string("Is_") + level.className, "false"));
+    for (const char* tool : {"_MainTool_clicked", "_SubTool_clicked"}) {
+        for (int row = 0; row < int(std::size(kDressUpStates)); ++row)
+            for (const LevelEntry& level : Levels())
+                if (level.state->dressUpRow == row)
+                    expected.push_back(is(level.className + std::string(tool), "0"));
+    }
+    expected.push_back(is("setting_panel_open_mode", "0"));
+    for (const LevelEntry& level : Levels()) expected.push_back(is(level.state->panelName, "null"));
+    for (const char* rest :
+         {R"("Mainscreen_setting":null)", R"("is_music_on":true)",
+          R"("Is_Effect_Sound_Playing":false)", R"("Effect_sound":0)", R"("LanguageID":0)",
+          R"("Is_keyBackClicked":false)", R"("scale_view":1)"})
+        expected.push_back(rest);
     std::string joined = "{";
     for (size_t i = 0; i < expected.size(); ++i) joined += (i ? "," : "") + expected[i];
     EXPECT_EQ(json, joined + "}");

@@ -306,8 +306,8 @@ TEST(NothingTappableOverlaps, LevelScreenAndLoading) {
         h.wait(2);
     }
     Check(h, "level screen scrolled to its end");
-    ASSERT_LT(GameHarness::centre(h.layer<LevelScreen>()->levelButton(18)).x, 1024);
-    h.tap(GameHarness::centre(h.layer<LevelScreen>()->levelButton(18)));
+    ASSERT_LT(GameHarness::centre(h.layer<LevelScreen>()->levelButton(kLevelCount)).x, 1024);
+    h.tap(GameHarness::centre(h.layer<LevelScreen>()->levelButton(kLevelCount)));
     h.wait(1.5);
     Check(h, "entry loading screen");
 }

@@ -57,7 +57,12 @@
   // when the server no longer has this build.
   async function download(part) {
     const cache = await cacheReady;
-    let response = cache ? await cache.match(part.url) : null;
+    let response = null;
+    try {
+      if (cache) response = await cache.match(part.url);
+    } catch (e) {
+      // A cache that cannot be read now is no cache: the network it is.
+    }
     part.cached = !!response;
     if (!response) response = await fetch(part.url);
     if (response.status === 404 || response.status === 410) return null;
