@@ -24,9 +24,15 @@ constexpr SpaFrameLayout kFrame = {
     .handSide = -1,
     .handRotation = 90,
     .sets = {{
-        {0, 0, 1, 4, 0, 1.0f, 1, 0, false},   // set 1 comes in
-        {1, 4, 5, 8, 0, 1.0f, 5, 20, false},  // set 1 leaves, set 2 comes in
-        {5, 8, 0, 0, 0, 0, 0, 0, false},      // set 2 leaves at the end
+        {.enterFirst = 1, .enterLast = 4, .handDelay = 1.0f, .handTool = 1},  // set 1 comes in
+        {.leaveFirst = 1,
+         .leaveLast = 4,
+         .enterFirst = 5,
+         .enterLast = 8,
+         .handDelay = 1.0f,
+         .handTool = 5,
+         .handRaise = 20},                  // set 1 leaves, set 2 comes in
+        {.leaveFirst = 5, .leaveLast = 8},  // set 2 leaves at the end
     }},
 };
 

@@ -23,9 +23,19 @@ constexpr SpaFrameLayout kLeftPanelFrame = {
     .handSide = +1,
     .handRotation = -90,
     .sets = {{
-        {0, 0, 1, 4, 0, 1.2f, 1, 0, true},  // set 1 comes in
-        {1, 4, 5, 8, 0, 1.5f, 5, 0, true},  // set 1 leaves, set 2 comes in
-        {0, 0, 0, 0, 0, 0, 0, 0, false},    // there is no set 3
+        {.enterFirst = 1,
+         .enterLast = 4,
+         .handDelay = 1.2f,
+         .handTool = 1,
+         .placeHand = true},  // set 1 comes in
+        {.leaveFirst = 1,
+         .leaveLast = 4,
+         .enterFirst = 5,
+         .enterLast = 8,
+         .handDelay = 1.5f,
+         .handTool = 5,
+         .placeHand = true},  // set 1 leaves, set 2 comes in
+        {},                   // there is no set 3
     }},
 };
 
@@ -61,7 +71,7 @@ constexpr LimbCast kCast = {
     .nailsFirst = false,
 };
 
-constexpr LimbSpaLayout kLayout = {kLeftPanelFrame, kCast, kSteps.data(), int(kSteps.size())};
+constexpr LimbSpaLayout kLayout = {.frame = kLeftPanelFrame, .cast = kCast, .steps = kSteps};
 
 }  // namespace
 

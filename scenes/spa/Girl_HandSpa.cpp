@@ -114,7 +114,7 @@ constexpr LimbCast kCast = {
     .nailsFirst = false,
 };
 
-constexpr LimbSpaLayout kLayout = {kRightPanelFrame, kCast, kSteps, int(std::size(kSteps))};
+constexpr LimbSpaLayout kLayout = {.frame = kRightPanelFrame, .cast = kCast, .steps = kSteps};
 
 }  // namespace
 

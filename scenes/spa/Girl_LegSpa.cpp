@@ -36,8 +36,7 @@ constexpr LimbCast kCast = {
     .nailsFirst = true,
 };
 
-constexpr LimbSpaLayout kLayout = {kRightPanelFrame, kCast, kLegSpaSteps,
-                                   int(std::size(kLegSpaSteps))};
+constexpr LimbSpaLayout kLayout = {.frame = kRightPanelFrame, .cast = kCast, .steps = kLegSpaSteps};
 
 }  // namespace
 

@@ -98,8 +98,8 @@ void LimbSpaScene::Create_Char(int) {
 }
 
 void LimbSpaScene::prepareTool(int k, engine::Vec2) {
-    if (k < 1 || k > limb_.stepCount) return;
-    const LimbStep& s = limb_.steps[k - 1];
+    if (k < 1 || k > int(limb_.steps.size())) return;
+    const LimbStep& s = limb_.steps[size_t(k - 1)];
     engine::Sprite* t = tool(k);
     if (s.pickPicture) t->setTexture(s.pickPicture);
     if (s.showerAnchor) t->setAnchorPoint(kShowerAnchor);
@@ -127,8 +127,8 @@ void LimbSpaScene::prepareTool(int k, engine::Vec2) {
 }
 
 void LimbSpaScene::dragTool(int k, engine::Vec2 p) {
-    if (k < 1 || k > limb_.stepCount) return;
-    const LimbStep& s = limb_.steps[k - 1];
+    if (k < 1 || k > int(limb_.steps.size())) return;
+    const LimbStep& s = limb_.steps[size_t(k - 1)];
     engine::Sprite* t = tool(k);
     engine::Vec2 toolAt = p + s.toolOffset, markAt = p + s.markerOffset;
     if (s.shower) toolAt = markAt = {p.x, std::min(p.y, kShowerTop)};
@@ -260,7 +260,7 @@ bool LimbSpaScene::treatTargets(int k, const LimbStep& s) {
 }
 
 void LimbSpaScene::stepCallback(int k) {
-    const LimbStep& s = limb_.steps[k - 1];
+    const LimbStep& s = limb_.steps[size_t(k - 1)];
     engine::Sprite* t = tool(k);
     if (s.anchorResetInCallback) t->setAnchorPoint(kCentreAnchor);
     currentStep_ = k + 1;

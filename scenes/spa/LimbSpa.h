@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "scenes/spa/SpaFrame.h"
 
@@ -90,8 +91,7 @@ struct LimbCast {
 struct LimbSpaLayout {
     SpaFrameLayout frame;
     LimbCast cast;
-    const LimbStep* steps;
-    int stepCount;
+    std::span<const LimbStep> steps;  // step k is steps[k - 1]
 };
 
 class LimbSpaScene : public SpaScene {
@@ -155,9 +155,27 @@ inline constexpr SpaFrameLayout kRightPanelFrame = {
     .handSide = -1,
     .handRotation = 90,
     .sets = {{
-        {0, 0, 1, 4, 0, 1.2f, 1, 0, true},    // set 1 comes in
-        {1, 4, 5, 8, 0, 1.5f, 5, 0, true},    // set 1 leaves, set 2 comes in
-        {5, 8, 9, 10, 1, 1.2f, 9, 20, true},  // set 2 leaves, set 3 comes in at B and C
+        {.enterFirst = 1,
+         .enterLast = 4,
+         .handDelay = 1.2f,
+         .handTool = 1,
+         .placeHand = true},  // set 1 comes in
+        {.leaveFirst = 1,
+         .leaveLast = 4,
+         .enterFirst = 5,
+         .enterLast = 8,
+         .handDelay = 1.5f,
+         .handTool = 5,
+         .placeHand = true},  // set 1 leaves, set 2 comes in
+        {.leaveFirst = 5,
+         .leaveLast = 8,
+         .enterFirst = 9,
+         .enterLast = 10,
+         .enterSlot = 1,
+         .handDelay = 1.2f,
+         .handTool = 9,
+         .handRaise = 20,
+         .placeHand = true},  // set 2 leaves, set 3 comes in at B and C
     }},
 };
 

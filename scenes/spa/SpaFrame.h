@@ -21,13 +21,13 @@
 // One move of tool sets (Tool_entry_Effect(n)): a set may leave, the next may enter 0.8 s
 // later, and the hint hand may then point at a tool.
 struct SpaToolSetMove {
-    int leaveFirst, leaveLast;  // tools leaving the panel, 0 for none
-    int enterFirst, enterLast;  // tools entering, 0 for none
-    int enterSlot;              // rest slot (0 = A) of the first entering tool
-    float handDelay;            // seconds from the entry to the hand's pointing
-    int handTool;               // tool pointed at, 0 for none
-    float handRaise;            // both points of the pointing motion raised by this
-    bool placeHand;             // put the hand beside the tool before it starts pointing
+    int leaveFirst = 0, leaveLast = 0;  // tools leaving the panel, 0 for none
+    int enterFirst = 0, enterLast = 0;  // tools entering, 0 for none
+    int enterSlot = 0;                  // rest slot (0 = A) of the first entering tool
+    float handDelay = 0;                // seconds from the entry to the hand's pointing
+    int handTool = 0;                   // tool pointed at, 0 for none
+    float handRaise = 0;                // both points of the pointing motion raised by this
+    bool placeHand = false;             // put the hand beside the tool before it starts pointing
 };
 
 struct SpaFrameLayout {

@@ -188,14 +188,14 @@ void StrokeOverlay::readClip() {
 }
 
 void StrokeOverlay::compose() {
-    // As dense as the picture (the pack's 2x pictures in a dense frame).
+    // As many pixels as the picture has (a denser one on a denser frame), as many points.
     const int pw = texture_->pixelWidth(), ph = texture_->pixelHeight();
-    const int density = std::max(1, texture_->width() > 0 ? pw / texture_->width() : 1);
     bool stroked = !mask_.empty();
     if (!drawn_ || drawn_->pixelWidth() != pw || drawn_->pixelHeight() != ph) {
-        drawn_ = engine::Texture::fromPixels(
-            file_ + " (as shown)", texture_->width(), texture_->height(),
-            std::vector<uint32_t>(size_t(pw) * size_t(ph), 0), density);
+        int density = std::max(1, pw / std::max(1, texture_->width()));
+        drawn_ =
+            engine::Texture::fromPixels(file_ + " (as shown)", pw / density, ph / density,
+                                        std::vector<uint32_t>(size_t(pw) * size_t(ph), 0), density);
         allDirty_ = true;
     }
     if (drawnFrom_ != texture_.get() || drawnStroked_ != stroked) allDirty_ = true;
@@ -210,9 +210,9 @@ void StrokeOverlay::compose() {
 }
 
 void StrokeOverlay::composeRows(const Box& points) {
-    const int pw = drawn_->pixelWidth(), ph = drawn_->pixelHeight();
+    const int pw = texture_->pixelWidth(), ph = texture_->pixelHeight();
     const int w = pointsWide(), h = pointsHigh();
-    if (pw <= 0 || ph <= 0) return;
+    if (pw <= 0 || ph <= 0 || drawn_->pixels().size() != size_t(pw) * size_t(ph)) return;
     const std::vector<uint32_t>& picture = texture_->pixels();
     if (picture.size() < size_t(pw) * size_t(ph)) return;
     const uint8_t* mask = mask_.empty() ? nullptr : mask_.data();
