@@ -1,12 +1,18 @@
 // The SDL2 window: events in, fixed 1/60 s steps of the game, the frame drawn by the pixel
-// renderer at the window's own pixel size (its drawable size, high-DPI included) into a
-// streaming texture shown one to one. The game keeps its 4:3 shape with the scene's background
-// carried into the bars, or fills the window with --stretch; touches in the bars are ignored.
+// renderer at the window's own pixel size (its drawable size, high-DPI included) and shown one
+// to one the cheapest way the machine has (desktop/present.*), only its changed rows, and only
+// after a step or an event changed something; between frames the window sleeps until the next
+// step or event. The game keeps its 4:3 shape with the scene's background carried into the
+// bars, or fills the window with --stretch; touches in the bars are ignored.
+//
+// DUSKFELL_WINDOW_STATS=FILE writes at the end what the frames cost (the window benchmark).
 //
 // Sections: SDL's pieces · the window · running
 #include "desktop/window.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +22,7 @@
 #include <optional>
 
 #include "app/natives.h"
+#include "desktop/present.h"
 #include "desktop/session.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -105,26 +112,14 @@ public:
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-        if (!renderer_)
-            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-        if (!renderer_) {
-            error = std::string("cannot draw in the window: ") + SDL_GetError();
-            return false;
-        }
-        int w = 0, h = 0;
-        drawableSize(w, h);
-        if (!makeTexture(w, h)) {
-            error = std::string("cannot make the frame texture: ") + SDL_GetError();
-            return false;
-        }
-        return true;
+        presenter_ = Presenter::create(window_.get(), error);
+        return presenter_ != nullptr;
     }
 
     // The window's size in pixels (larger than its size in points on a high-DPI screen).
     void drawableSize(int& w, int& h) const {
         w = h = 0;
-        if (renderer_) SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+        if (presenter_) presenter_->drawableSize(w, h);
         if (w <= 0 || h <= 0) SDL_GetWindowSize(window_.get(), &w, &h);
         w = std::clamp(w, 1, kMaxFrameSide);
         h = std::clamp(h, 1, kMaxFrameSide);
@@ -140,8 +135,9 @@ public:
         const double frequency = double(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
         double pending = 0;
+        bool changed = true;  // something to show: the first frame, a step, an event
         while (running_) {
-            handleEvents(session);
+            if (handleEvents(session)) changed = true;
             Uint64 now = SDL_GetPerformanceCounter();
             pending += double(now - last) / frequency;
             last = now;
@@ -150,6 +146,7 @@ public:
                 Session::step();
                 pending -= Session::kFrameSeconds;
                 ++steps;
+                changed = true;
             }
             if (pending >= Session::kFrameSeconds) pending = 0;
             // A screen of the host's that covers the game takes the finger away from it, as
@@ -159,24 +156,56 @@ public:
                 touchDown_ = false;
             }
             if (screens_.quitChosen()) running_ = false;
-            present(session.renderer());
+            if (changed && !minimized_) present(session.renderer());
+            changed = false;
             session.log().flush();
+            // Asleep until the next step is due or an event comes (a minimized window steps
+            // on, but shows nothing).
             double wait = Session::kFrameSeconds - pending;
-            if (running_ && wait > 0.001) SDL_Delay(Uint32(wait * 1000));
+            if (running_ && wait > 0.0005)
+                SDL_WaitEventTimeout(nullptr, std::max(1, int(wait * 1000)));
         }
         if (host) host->setScreens(nullptr);
+        writeStats();
         return 0;
     }
 
 private:
-    bool makeTexture(int w, int h) {
-        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, w, h));
-        if (!texture_) return false;
-        SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
-        textureWidth_ = w;
-        textureHeight_ = h;
-        return true;
+    // What the frames cost, for the window benchmark: this thread's processor time drawing and
+    // showing, the whole process's, the frames shown.
+    struct Stats {
+        Uint64 start = 0;
+        double startProcessMs = 0;  // from the first frame shown on: start-up is not a frame
+        uint64_t frames = 0;
+        double drawingMs = 0, showingMs = 0;
+    };
+    static double processCpuMs() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    }
+    static double threadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+    void writeStats() const {
+        const char* path = std::getenv("DUSKFELL_WINDOW_STATS");
+        if (!path || !*path) return;
+        FILE* f = std::fopen(path, "w");
+        if (!f) return;
+        double processMs = processCpuMs() - stats_.startProcessMs;
+        double seconds = double(SDL_GetPerformanceCounter() - stats_.start) /
+                         double(SDL_GetPerformanceFrequency());
+        std::fprintf(f,
+                     "present %s\nframes %llu\nseconds %.3f\ndrawing_ms %.3f\nshowing_ms %.3f\n"
+                     "process_ms %.3f\nrows_sent %llu\nrows_shown %llu\n",
+                     presenter_->name().c_str(), static_cast<unsigned long long>(stats_.frames),
+                     seconds, stats_.drawingMs, stats_.showingMs, processMs,
+                     static_cast<unsigned long long>(presenter_->rowsSent()),
+                     static_cast<unsigned long long>(presenter_->rowsShown()));
+        std::fclose(f);
     }
     void updateFrameSize() {
         int w = 0, h = 0;
@@ -225,16 +254,22 @@ private:
             engine::EventLog::warn("screenshot: cannot write " + path);
     }
 
-    void handleEvents(Session& session) {
+    // True when there was an event (it may have changed what the window shows).
+    bool handleEvents(Session& session) {
         SDL_Event e;
         auto& director = Director::instance();
+        bool any = false;
         while (SDL_PollEvent(&e)) {
+            any = true;
             switch (e.type) {
                 case SDL_QUIT:
                     running_ = false;
                     break;
                 case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateFrameSize();
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        updateFrameSize();
+                        presenter_->resized();
+                    }
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                         screens_.touch(Phase::Cancelled, lastTouch_);
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && touchDown_) {
@@ -297,24 +332,27 @@ private:
                     break;
             }
         }
+        return any;
     }
 
     void present(engine::PixmanRenderer& renderer) {
+        if (stats_.frames == 0) {
+            stats_.start = SDL_GetPerformanceCounter();
+            stats_.startProcessMs = processCpuMs();
+        }
+        double t0 = threadCpuMs();
         compose(renderer);
-        if ((renderer.width() != textureWidth_ || renderer.height() != textureHeight_) &&
-            !makeTexture(renderer.width(), renderer.height()))
-            return;
-        SDL_UpdateTexture(texture_.get(), nullptr, renderer.pixels(), renderer.width() * 4);
-        SDL_RenderClear(renderer_.get());
-        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
-        SDL_RenderPresent(renderer_.get());
+        double t1 = threadCpuMs();
+        presenter_->show(renderer.pixels(), renderer.width(), renderer.height());
+        stats_.drawingMs += t1 - t0;
+        stats_.showingMs += threadCpuMs() - t1;
+        ++stats_.frames;
     }
 
     VideoSubsystem video_;
     std::unique_ptr<SDL_Window, SdlDeleter> window_;
-    std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
-    std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
-    int textureWidth_ = 0, textureHeight_ = 0;
+    std::unique_ptr<Presenter> presenter_;
+    Stats stats_;
     engine::Vec2 lastTouch_;
     bool touchDown_ = false;
     bool running_ = true;

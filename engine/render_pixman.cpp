@@ -156,6 +156,8 @@ struct TextureImage;
 // Every texture's kept copies count against one budget, so pictures that stopped being drawn
 // give their copies back to those drawn now.
 size_t gCopyBytes = 0;
+// The budget grows with the director's frame: the same copies of a denser frame are larger.
+size_t gCopyBudget = PixmanRenderer::kFilteredCopyBudget;
 std::unordered_set<TextureImage*>& imagesWithCopies() {
     static auto* images = new std::unordered_set<TextureImage*>;
     return *images;
@@ -327,6 +329,13 @@ Affine placement(const AffineTransform& toTarget, Size size, const DrawStyle& st
     return Affine::from(toTarget) * texToNode;
 }
 
+// Operators under which a wholly transparent source leaves the destination as it is, so that
+// the transparent margins of a picture need not be drawn at all.
+bool keepsUnderTransparent(pixman_op_t op) {
+    return op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD || op == PIXMAN_OP_OUT_REVERSE ||
+           op == PIXMAN_OP_ATOP || op == PIXMAN_OP_OVER_REVERSE || op == PIXMAN_OP_XOR;
+}
+
 bool isPlainCopy(const Affine& D) {
     return near(D.a, 1) && near(D.b, 0) && near(D.c, 0) && near(D.d, 1);
 }
@@ -429,7 +438,7 @@ bool makeCopy(CacheEntry& entry, pixman_image_t* src, const FilteredPlace& place
         entry.tooLarge = true;
         return false;
     }
-    constexpr size_t kBudget = PixmanRenderer::kFilteredCopyBudget;
+    const size_t kBudget = gCopyBudget;
     if (gCopyBytes + bytes > kBudget)
         trimCopies(kBudget * 3 / 4 > bytes ? kBudget * 3 / 4 - bytes : 0);
     if (gCopyBytes + bytes <= kBudget)
@@ -509,13 +518,30 @@ size_t PixmanRenderer::filteredCopyBytes() {
     return gCopyBytes;
 }
 
+size_t PixmanRenderer::filteredCopyBudget() {
+    return gCopyBudget;
+}
+
 uint32_t PixmanRenderer::pixel(int x, int y) const {
     if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     return bits_[size_t(y) * size_t(width_) + size_t(x)];
 }
 
+void PixmanRenderer::touch(int x, int y, int w, int h) {
+    int x0 = std::max(0, x), y0 = std::max(0, y);
+    int x1 = std::min(width_, x + w), y1 = std::min(height_, y + h);
+    if (x1 <= x0 || y1 <= y0) return;
+    if (touched_.empty()) {
+        touched_ = {x0, y0, x1, y1};
+        return;
+    }
+    touched_ = {std::min(touched_.x0, x0), std::min(touched_.y0, y0), std::max(touched_.x1, x1),
+                std::max(touched_.y1, y1)};
+}
+
 void PixmanRenderer::clear(Color4B c) {
     if (!image_) return;
+    touched_ = c.a ? PixelBox{0, 0, width_, height_} : PixelBox{};
     uint32_t a = c.a;
     uint32_t v = (a << 24) | (((c.r * a + 127) / 255) << 16) | (((c.g * a + 127) / 255) << 8) |
                  ((c.b * a + 127) / 255);
@@ -544,6 +570,8 @@ void PixmanRenderer::drawDirectorFrame() {
     if (const View* view = dir.getView()) {
         design_ = view->designResolutionSize();
         setLayout(view->frameLayout());
+        double area = double(width_) * height_ / (double(kFrameWidth) * kFrameHeight);
+        gCopyBudget = size_t(double(kFilteredCopyBudget) * std::max(1.0, std::sqrt(area)));
     }
     Node* out = dir.getRunningScene();
     Node* in = dir.getIncomingScene();
@@ -943,6 +971,17 @@ void PixmanRenderer::drawPicture(const Draw& d) {
     const Affine& D = p.D;
     const ClipRect& area = p.area;
 
+    // What of the part shown is not wholly transparent (in the part's pixels, kx0..kx1 by
+    // ky0..ky1): where an operator keeps what lies under a transparent source, a plain copy
+    // draws only that, to exactly the same pixels. Filtered draws keep their whole rectangle:
+    // a smaller one may make pixman take another path, whose rounding differs.
+    int kx0 = 0, ky0 = 0, kx1 = iw, ky1 = ih;
+    if (keepsUnderTransparent(op) && !style.snap && !d.solidEdges) {
+        const PixelBox& ink = texture.inkBox();
+        kx0 = std::clamp(ink.x0 - sx0, 0, iw), kx1 = std::clamp(ink.x1 - sx0, kx0, iw);
+        ky0 = std::clamp(ink.y0 - sy0, 0, ih), ky1 = std::clamp(ink.y1 - sy0, ky0, ih);
+        if (kx1 <= kx0 || ky1 <= ky0) return;
+    }
     TextureImage* ti = textureImage(texture);
     if (!ti) return;
     // The part of the picture shown: a view onto its pixels, no copy.
@@ -961,7 +1000,9 @@ void PixmanRenderer::drawPicture(const Draw& d) {
     if (plain) {
         // A plain copy: a sub-pixel offset is rounded to the nearest pixel.
         int dx = int(std::floor(D.tx + 0.5)), dy = int(std::floor(D.ty + 0.5));
-        compositeStyled(op, src, 0, 0, image_, dx, dy, iw, ih, style.opacity, style.color);
+        touch(dx + kx0, dy + ky0, kx1 - kx0, ky1 - ky0);
+        compositeStyled(op, src, kx0, ky0, image_, dx + kx0, dy + ky0, kx1 - kx0, ky1 - ky0,
+                        style.opacity, style.color);
         if (view) pixman_image_unref(view);
         return;
     }
@@ -982,8 +1023,9 @@ void PixmanRenderer::drawPicture(const Draw& d) {
             makeCopy(*entry, src, place, int64_t(width_) * height_);
     }
     if (entry && entry->image) {
-        compositeStyled(op, entry->image, 0, 0, image_, ix + entry->ox, iy + entry->oy,
-                        pixman_image_get_width(entry->image), pixman_image_get_height(entry->image),
+        int cw = pixman_image_get_width(entry->image), ch = pixman_image_get_height(entry->image);
+        touch(ix + entry->ox, iy + entry->oy, cw, ch);
+        compositeStyled(op, entry->image, 0, 0, image_, ix + entry->ox, iy + entry->oy, cw, ch,
                         style.opacity, style.color);
     } else {
         Affine placed = local;
@@ -995,6 +1037,7 @@ void PixmanRenderer::drawPicture(const Draw& d) {
         int px1 = std::min(area.x1, int(std::ceil(x1))),
             py1 = std::min(area.y1, int(std::ceil(y1)));
         if (px1 > px0 && py1 > py0) {
+            touch(px0, py0, px1 - px0, py1 - py0);
             setTransform(src, placed.inverted());
             compositeStyled(op, src, px0, py0, image_, px0, py0, px1 - px0, py1 - py0,
                             style.opacity, style.color);
@@ -1074,9 +1117,11 @@ void PixmanRenderer::drawRect(const Draw& d) {
         int px0 = std::max(0, int(std::lround(x0))), py0 = std::max(0, int(std::lround(y0)));
         int px1 = std::min(width_, int(std::lround(x1)));
         int py1 = std::min(height_, int(std::lround(y1)));
-        if (px1 > px0 && py1 > py0)
+        if (px1 > px0 && py1 > py0) {
+            touch(px0, py0, px1 - px0, py1 - py0);
             pixman_image_composite32(op, solid, nullptr, image_, 0, 0, 0, 0, px0, py0, px1 - px0,
                                      py1 - py0);
+        }
     } else {
         double xs[4], ys[4];
         D.apply(0, 0, xs[0], ys[0]);
@@ -1087,6 +1132,10 @@ void PixmanRenderer::drawRect(const Draw& d) {
             {fixedPoint(xs[0], ys[0]), fixedPoint(xs[1], ys[1]), fixedPoint(xs[2], ys[2])},
             {fixedPoint(xs[0], ys[0]), fixedPoint(xs[2], ys[2]), fixedPoint(xs[3], ys[3])}};
         if (op == PIXMAN_OP_SRC) op = PIXMAN_OP_OVER;
+        double x0, y0, x1, y1;
+        bounds(D, size.width, size.height, x0, y0, x1, y1);
+        touch(int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1 - std::floor(x0))),
+              int(std::ceil(y1 - std::floor(y0))));
         pixman_composite_triangles(op, solid, image_, PIXMAN_a8, 0, 0, 0, 0, 2, tris);
     }
     pixman_image_unref(solid);

@@ -19,6 +19,7 @@
 #include "engine/director.h"
 #include "engine/geometry.h"
 #include "engine/renderer.h"
+#include "engine/texture.h"
 
 typedef union pixman_image pixman_image_t;
 
@@ -100,12 +101,18 @@ public:
                      const DrawStyle& style) override;
     void fillRect(const AffineTransform& world, Size size, Color4B color, BlendFunc blend) override;
 
+    // The box of the pixels drawn on since the last clear (or since made): a render texture's
+    // content lies within it.
+    const PixelBox& touched() const { return touched_; }
+
     // From now on every draw asked for is appended to `log` (null: none), the radial wipe's
     // incoming scene's too.
     void setDrawLog(std::vector<DrawRecord>* log) { drawLog_ = log; }
 
-    // Bytes of filtered copies kept by every renderer, and their budget.
+    // Bytes of filtered copies kept by every renderer, and their budget: kFilteredCopyBudget
+    // for a 1024 by 768 frame, as much more as the director's frame has more pixels.
     static size_t filteredCopyBytes();
+    static size_t filteredCopyBudget();
     static constexpr size_t kFilteredCopyBudget = size_t(16) << 20;
 
 private:
@@ -149,6 +156,7 @@ private:
     ClipRect clipRect(int clip) const;
     void drawRadialReveal(Node* incoming, float progress);
     void paintBars(const Draw* cover);
+    void touch(int x, int y, int w, int h);
     void darkenBars(uint8_t alpha);
     ClipRect gameArea() const { return {layout_.x0, layout_.y0, layout_.x1, layout_.y1}; }
     AffineTransform toPixels() const;
@@ -172,6 +180,7 @@ private:
     // The radial wipe's incoming scene, drawn apart and kept from frame to frame.
     std::unique_ptr<PixmanRenderer> incoming_;
     std::vector<DrawRecord>* drawLog_ = nullptr;
+    PixelBox touched_;
     // The bars beside a game area kept at its shape, what they were built from, and whether
     // something drew over them since they were last painted.
     std::unique_ptr<FrameBars> bars_;

@@ -18,6 +18,7 @@ RenderTexture::~RenderTexture() = default;
 bool RenderTexture::init() {
     anchor_ = {0.5f, 0.5f};
     contentSize_ = {float(width_), float(height_)};
+    // Its pixels come with the first drawing into it.
     texture_ = Texture::blank("RenderTexture", width_, height_, density_);
     return texture_ != nullptr;
 }
@@ -34,6 +35,7 @@ void RenderTexture::begin() {
 void RenderTexture::beginWithClear(Color4B color) {
     begin();
     renderer_->clear(color);
+    content_ = {};
 }
 
 void RenderTexture::visit(Node* node) {
@@ -50,22 +52,33 @@ void RenderTexture::visit(Node* node, const AffineTransform& transform) {
 
 void RenderTexture::end() {
     if (!renderer_) return;
+    // What it shows lies within what it showed and what was drawn now (an eraser's strokes
+    // only take away), so its transparent rest need not be drawn.
+    const PixelBox& drawn = renderer_->touched();
+    if (content_.empty())
+        content_ = drawn;
+    else if (!drawn.empty())
+        content_ = {std::min(content_.x0, drawn.x0), std::min(content_.y0, drawn.y0),
+                    std::max(content_.x1, drawn.x1), std::max(content_.y1, drawn.y1)};
     renderer_.reset();
     texture_->mutablePixels();
+    texture_->setInkBox(content_);
 }
 
 void RenderTexture::clear(Color4B color) {
-    if (renderer_) {
+    if (!renderer_) {
+        begin();
         renderer_->clear(color);
+        content_ = {};
+        end();
         return;
     }
-    begin();
     renderer_->clear(color);
-    end();
+    content_ = {};
 }
 
 uint32_t RenderTexture::pixelAt(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels().empty()) return 0;
     size_t row = size_t(height_ - 1 - y) * size_t(density_);
     return pixels()[row * size_t(pixelWidth()) + size_t(x) * size_t(density_)];
 }
@@ -76,6 +89,10 @@ std::size_t RenderTexture::countOpaquePixels() const {
 }
 
 bool RenderTexture::saveToFile(const std::string& path) const {
+    if (pixels().empty()) {
+        std::vector<uint32_t> transparent(size_t(pixelWidth()) * size_t(pixelHeight()), 0);
+        return writePngPixels(path, transparent.data(), pixelWidth(), pixelHeight(), false);
+    }
     return writePngPixels(path, pixels().data(), pixelWidth(), pixelHeight(), false);
 }
 

@@ -44,7 +44,8 @@ public:
     int density() const { return density_; }
     int pixelWidth() const { return width_ * density_; }
     int pixelHeight() const { return height_ * density_; }
-    // The picture's pixels, premultiplied 0xAARRGGBB, rows top first.
+    // The picture's pixels, premultiplied 0xAARRGGBB, rows top first; empty until something
+    // was first drawn into it (all transparent).
     const std::vector<uint32_t>& pixels() const { return texture_->pixels(); }
     const std::shared_ptr<Texture>& getTexture() const { return texture_; }
     // The pixel at (x, y) in the picture's points (origin lower left; the point's first pixel
@@ -60,6 +61,7 @@ public:
 private:
     int width_, height_, density_;
     std::shared_ptr<Texture> texture_;
+    PixelBox content_;  // where its pixels that are not transparent may lie
     std::unique_ptr<PixmanRenderer> renderer_;
 };
 

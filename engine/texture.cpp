@@ -54,6 +54,7 @@ struct DecodeJob {
     int width = 0, height = 0;
     State state = State::Queued;
     bool ok = false, opaque = false;
+    PixelBox ink;
     std::vector<uint32_t> pixels;
     size_t cost() const { return size_t(width) * size_t(height); }
     ~DecodeJob();
@@ -81,20 +82,36 @@ void uncountDecoded(size_t bytes) {
     gDecodedBytes.fetch_sub(bytes);
 }
 
-// RGBA rows to premultiplied ARGB; `opaque` tells whether every alpha was 255.
-std::vector<uint32_t> toPremultipliedArgb(const unsigned char* rgba, int w, int h, bool& opaque) {
+// RGBA rows to premultiplied ARGB; `opaque` tells whether every alpha was 255, `ink` where
+// the pixels that are not wholly transparent lie.
+std::vector<uint32_t> toPremultipliedArgb(const unsigned char* rgba, int w, int h, bool& opaque,
+                                          PixelBox& ink) {
     std::vector<uint32_t> out(size_t(w) * size_t(h));
     uint32_t alphaAnd = 255;
-    for (size_t i = 0; i < out.size(); ++i) {
-        uint32_t r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2], a = rgba[i * 4 + 3];
-        alphaAnd &= a;
-        if (a != 255) {
-            r = (r * a + 127) / 255;
-            g = (g * a + 127) / 255;
-            b = (b * a + 127) / 255;
+    ink = {w, h, 0, 0};
+    for (int y = 0; y < h; ++y) {
+        int first = w, last = -1;
+        for (int x = 0; x < w; ++x) {
+            size_t i = size_t(y) * size_t(w) + size_t(x);
+            uint32_t r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2], a = rgba[i * 4 + 3];
+            alphaAnd &= a;
+            if (a != 255) {
+                r = (r * a + 127) / 255;
+                g = (g * a + 127) / 255;
+                b = (b * a + 127) / 255;
+            }
+            if (a) {
+                first = std::min(first, x);
+                last = x;
+            }
+            out[i] = (a << 24) | (r << 16) | (g << 8) | b;
         }
-        out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+        if (last >= 0) {
+            ink.x0 = std::min(ink.x0, first), ink.x1 = std::max(ink.x1, last + 1);
+            ink.y0 = std::min(ink.y0, y), ink.y1 = y + 1;
+        }
     }
+    if (ink.empty()) ink = {};
     opaque = alphaAnd == 255;
     return out;
 }
@@ -256,10 +273,12 @@ void runDecode(DecodeJob& job) {
     if (job.load) {
         job.ok = job.load(job.pixels, job.opaque) &&
                  job.pixels.size() == size_t(job.width) * size_t(job.height);
-        if (job.ok)
+        if (job.ok) {
             countDecoded(job.pixels.size() * sizeof(uint32_t));
-        else
+            job.ink = PixelBox::inkOf(job.pixels.data(), job.width, job.height);
+        } else {
             job.pixels = {};
+        }
         return;
     }
     int w = 0, h = 0, n = 0;
@@ -271,7 +290,7 @@ void runDecode(DecodeJob& job) {
         data = loadFromMemory(bytes, w, h, n);
     }
     if (data && w == job.width && h == job.height) {
-        job.pixels = toPremultipliedArgb(data, w, h, job.opaque);
+        job.pixels = toPremultipliedArgb(data, w, h, job.opaque, job.ink);
         job.ok = true;
         countDecoded(job.pixels.size() * sizeof(uint32_t));
     }
@@ -505,6 +524,7 @@ std::shared_ptr<Texture> Texture::fromPixels(std::string name, int w, int h,
     uint32_t alphaAnd = 0xff000000u;
     for (uint32_t p : t->pixels_) alphaAnd &= p;
     t->opaque_ = alphaAnd == 0xff000000u;
+    t->ink_ = PixelBox::inkOf(t->pixels_.data(), t->pixelWidth_, t->pixelHeight_);
     return t;
 }
 
@@ -518,6 +538,21 @@ std::shared_ptr<Texture> Texture::blank(std::string name, int w, int h, int dens
     t->opaque_ = false;
     t->blank_ = true;
     return t;
+}
+
+PixelBox PixelBox::inkOf(const uint32_t* pixels, int w, int h) {
+    PixelBox ink{w, h, 0, 0};
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = pixels + size_t(y) * size_t(w);
+        int first = 0;
+        while (first < w && !(row[first] >> 24)) ++first;
+        if (first == w) continue;
+        int last = w - 1;
+        while (!(row[last] >> 24)) --last;
+        ink.x0 = std::min(ink.x0, first), ink.x1 = std::max(ink.x1, last + 1);
+        ink.y0 = std::min(ink.y0, y), ink.y1 = y + 1;
+    }
+    return ink.empty() ? PixelBox{} : ink;
 }
 
 Texture::~Texture() {
@@ -543,6 +578,12 @@ bool Texture::isOpaque() const {
     return opaque_;
 }
 
+const PixelBox& Texture::inkBox() const {
+    // A blank picture is wholly transparent: that needs no pixels made to know.
+    if (!blank_) pixels();
+    return ink_;
+}
+
 void Texture::takeDecoded() const {
     auto start = Clock::now();
     decoded_ = true;
@@ -562,6 +603,7 @@ void Texture::takeDecoded() const {
     if (job->ok) {
         pixels_ = std::move(job->pixels);
         opaque_ = job->opaque;
+        ink_ = job->ink;
         // The count moves from the job to the texture.
         job->ok = false;
         countedBytes_ = pixels_.size() * sizeof(uint32_t);
@@ -569,14 +611,17 @@ void Texture::takeDecoded() const {
         EventLog::warn("picture " + name_ + " cannot be decoded");
         pixels_.assign(size_t(pixelWidth_) * size_t(pixelHeight_), 0xffff00ffu);
         opaque_ = true;
+        ink_ = {0, 0, pixelWidth_, pixelHeight_};
     }
     gMainDecodeSeconds += std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 std::vector<uint32_t>& Texture::mutablePixels() {
     pixels();
+    if (pixels_.empty()) pixels_.assign(size_t(pixelWidth_) * size_t(pixelHeight_), 0);
     ++version_;
     opaque_ = false;
+    ink_ = {0, 0, pixelWidth_, pixelHeight_};
     return pixels_;
 }
 
@@ -726,6 +771,7 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& name) {
         t->pixels_ = placeholderPixels();
         t->decoded_ = true;
         t->opaque_ = true;
+        t->ink_ = {0, 0, Texture::kPlaceholderSize, Texture::kPlaceholderSize};
     } else {
         decodeLater(*t);
     }
@@ -739,7 +785,8 @@ bool TextureCache::decodePixels(const std::string& bytes, int& width, int& heigh
     if (!pictureInfo(bytes, w, h) || !sizeFits(w, h)) return false;
     unsigned char* data = loadFromMemory(bytes, w, h, n);
     if (!data) return false;
-    pixels = toPremultipliedArgb(data, w, h, opaque);
+    PixelBox ink;
+    pixels = toPremultipliedArgb(data, w, h, opaque, ink);
     stbi_image_free(data);
     width = w;
     height = h;

@@ -27,6 +27,15 @@ namespace engine {
 
 struct DecodeJob;
 
+// A box of pixels, [x0, x1) by [y0, y1), rows from the top.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    bool operator==(const PixelBox&) const = default;
+    // The box of the premultiplied pixels that are not wholly transparent.
+    static PixelBox inkOf(const uint32_t* pixels, int w, int h);
+};
+
 class Texture {
 public:
     static constexpr int kPlaceholderSize = 64;
@@ -71,7 +80,13 @@ public:
     // Every pixel fully opaque, so whatever lies under the picture cannot show through.
     // Known once decoded; pictures written in place (render textures) say no.
     bool isOpaque() const;
-    // Pixels written in place (render textures); bumps the version so caches refresh.
+    // The box of its pixels that are not wholly transparent: outside it, drawing the picture
+    // over something changes nothing. Known once decoded; pictures written in place say all
+    // of it unless their writer tells (setInkBox).
+    const PixelBox& inkBox() const;
+    void setInkBox(const PixelBox& box) { ink_ = box; }
+    // Pixels written in place (render textures); bumps the version so caches refresh. A blank
+    // picture gets its (transparent) pixels here. Until then pixels() is empty.
     std::vector<uint32_t>& mutablePixels();
     uint64_t version() const { return version_; }
 
@@ -93,6 +108,7 @@ private:
     bool fillsIn_ = false;
     mutable bool decoded_ = false;
     mutable bool opaque_ = false;
+    mutable PixelBox ink_;
     mutable bool blank_ = false;
     // Bytes of pixels decoded from a file, counted in the cache's figures while they live.
     mutable size_t countedBytes_ = 0;

@@ -130,11 +130,14 @@ void StrokeOverlay::readClip() {
 }
 
 void StrokeOverlay::compose() {
-    const int pw = texture_->width(), ph = texture_->height();
+    // As many pixels as the picture has (a denser one on a denser frame), as many points.
+    const int pw = texture_->pixelWidth(), ph = texture_->pixelHeight();
     bool stroked = mask_.get() != nullptr;
-    if (!drawn_ || drawn_->width() != pw || drawn_->height() != ph) {
-        drawn_ = engine::Texture::fromPixels(file_ + " (as shown)", pw, ph,
-                                             std::vector<uint32_t>(size_t(pw) * size_t(ph), 0));
+    if (!drawn_ || drawn_->pixelWidth() != pw || drawn_->pixelHeight() != ph) {
+        int density = std::max(1, pw / std::max(1, texture_->width()));
+        drawn_ =
+            engine::Texture::fromPixels(file_ + " (as shown)", pw / density, ph / density,
+                                        std::vector<uint32_t>(size_t(pw) * size_t(ph), 0), density);
         allDirty_ = true;
     }
     if (drawnFrom_ != texture_.get() || drawnStroked_ != stroked) allDirty_ = true;
@@ -149,9 +152,9 @@ void StrokeOverlay::compose() {
 }
 
 void StrokeOverlay::composeRows(const Box& points) {
-    const int pw = texture_->width(), ph = texture_->height();
+    const int pw = texture_->pixelWidth(), ph = texture_->pixelHeight();
     const int w = pointsWide(), h = pointsHigh();
-    if (pw <= 0 || ph <= 0) return;
+    if (pw <= 0 || ph <= 0 || drawn_->pixels().size() != size_t(pw) * size_t(ph)) return;
     const std::vector<uint32_t>& picture = texture_->pixels();
     const uint32_t* mask = mask_ ? mask_->pixels().data() : nullptr;
     const int mw = mask_ ? mask_->pixelWidth() : 0, mh = mask_ ? mask_->pixelHeight() : 0;

@@ -263,9 +263,9 @@ TEST_F(PictureCache, FilteredCopiesKeepWithinTheirBudget) {
         s->setScale(1.1f + 0.01f * float(i));
         frame.renderScene(root);
         frame.renderScene(root);
-        EXPECT_LE(PixmanRenderer::filteredCopyBytes(), PixmanRenderer::kFilteredCopyBudget);
+        EXPECT_LE(PixmanRenderer::filteredCopyBytes(), PixmanRenderer::filteredCopyBudget());
     }
-    EXPECT_GT(PixmanRenderer::filteredCopyBytes(), PixmanRenderer::kFilteredCopyBudget / 2);
+    EXPECT_GT(PixmanRenderer::filteredCopyBytes(), PixmanRenderer::filteredCopyBudget() / 2);
     EXPECT_EQ(frame.pixel(512, 384), 0xff336699u);
     root->release();
     Director::instance().mainLoop(1.0 / 60);  // removed nodes are released after a frame

@@ -447,4 +447,37 @@ TEST_F(Render, RenderTextureCapturesThenErases) {
     EXPECT_EQ(rt->countOpaquePixels(), 0u);
 }
 
+TEST_F(Render, OnlyWhatIsNotTransparentIsDrawnAndAnEmptyRenderTextureHoldsNothing) {
+    // A picture with transparent margins: the box of its ink, and the same pixels drawn.
+    std::vector<uint32_t> px(20 * 10, 0);
+    for (int y = 2; y < 7; ++y)
+        for (int x = 5; x < 15; ++x) px[size_t(y * 20 + x)] = 0x80400000u;  // half red
+    auto margins = Texture::fromPixels("margins", 20, 10, px);
+    EXPECT_EQ(margins->inkBox(), (PixelBox{5, 2, 15, 7}));
+    EXPECT_TRUE(Texture::fromPixels("none", 4, 4, std::vector<uint32_t>(16, 0))->inkBox().empty());
+    root->addChild(sprite(solid(64, 64, kBlue), 32, 32));
+    root->addChild(sprite(margins, 20, 20));
+    render();
+    EXPECT_TRUE(near(at(18, 20), {64, 0, 127, 255}, 1)) << "a quarter red at half alpha over blue";
+    EXPECT_TRUE(near(at(11, 21), {0, 0, 255, 255}, 0)) << "the margin leaves the blue";
+
+    // A render texture nothing was drawn into is not drawn (its pixels are not even made);
+    // once drawn into, its content's box goes with it, and a clear to transparent empties it.
+    RenderTexture* rt = RenderTexture::create(40, 30, 2);
+    ASSERT_TRUE(rt);
+    root->addChild(rt);
+    rt->setPosition(20, 15);
+    render();
+    EXPECT_TRUE(rt->getTexture()->isBlank());
+    EXPECT_TRUE(near(at(20, 15), {0, 0, 255, 255}, 0));
+    rt->visit(sprite(solid(4, 4, kRed), 10, 10));
+    ASSERT_EQ(rt->pixels().size(), size_t(80 * 60));
+    EXPECT_EQ(rt->getTexture()->inkBox(), (PixelBox{16, 36, 24, 44})) << "4 points at 2 a point";
+    EXPECT_EQ(rt->pixelAt(10, 10), kRed);
+    render();
+    EXPECT_TRUE(near(at(10, 10), {255, 0, 0, 255}, 0));
+    rt->clear({0, 0, 0, 0});
+    EXPECT_TRUE(rt->getTexture()->inkBox().empty());
+}
+
 }  // namespace
