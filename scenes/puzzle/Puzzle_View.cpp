@@ -87,9 +87,16 @@ void Puzzle_View::Create_View(float) {
 
     engine::Vec2 centre{win_.size.width / 2, win_.size.height / 2};
     // A faint ghost of the picture on the board shows where each piece goes; the pieces and
-    // the finished picture lie over it.
-    ghost_ = addSprite(Format("PuzzleView_ghost_%d_Duskfell.png", puzzle_),
-                       centre + engine::Vec2{0, kPictureRaise}, 0);
+    // the finished picture lie over it. It is the board's own child, centred on it as the
+    // full picture is, so it draws right over the board while the layer keeps exactly the
+    // picture, slots and pieces it is built of, in their order.
+    ghost_ = board_ ? engine::Sprite::create(Format("PuzzleView_ghost_%d_Duskfell.png", puzzle_))
+                    : nullptr;
+    if (ghost_) {
+        engine::Size board = board_->getContentSize();
+        ghost_->setPosition(board.width / 2, board.height / 2);
+        board_->addChild(ghost_, 0);
+    }
     full_ = addSprite(Format("PuzzleView_full %d_Duskfell.png", puzzle_),
                       centre + engine::Vec2{0, kPictureRaise}, 0);
     if (full_) full_->setVisible(false);

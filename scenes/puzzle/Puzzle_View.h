@@ -43,6 +43,8 @@ public:
         return i >= 0 && i < pieceCount_ ? starts_[size_t(i)] : engine::Vec2{};
     }
     engine::Sprite* fullPicture() const { return full_; }
+    engine::Sprite* board() const { return board_; }
+    engine::Sprite* ghost() const { return ghost_; }
     engine::Sprite* fingerMarker() const { return finger_; }
     engine::Node* lastCelebration() const { return celebration_; }
     engine::Menu* puzzleButtonMenu(int k) const {

@@ -81,6 +81,25 @@ TEST(Puzzle, TheStoredChoiceDecidesThePuzzleAndBadValuesFallBackToTheFirst) {
     }
 }
 
+// The ghost of the picture is drawn on the board, where the finished picture will lie, as
+// the board's own child: the layer holds only the nodes the puzzle is built of.
+TEST(Puzzle, TheGhostLiesOnTheBoardUnderTheFullPictureAndOutsideTheLayersNodes) {
+    for (int chosen : {1, 3}) {
+        GameHarness g(Chosen(chosen));
+        auto* s = Enter(g);
+        ASSERT_NE(s->ghost(), nullptr);
+        EXPECT_EQ(s->ghost()->picture(),
+                  "PuzzleView_ghost_" + std::to_string(chosen) + "_Duskfell.png");
+        EXPECT_EQ(s->ghost()->getParent(), s->board());
+        engine::Rect ghost = s->ghost()->worldBoundingBox(),
+                     full = s->fullPicture()->worldBoundingBox();
+        EXPECT_FLOAT_EQ(ghost.midX(), full.midX());
+        EXPECT_FLOAT_EQ(ghost.midY(), full.midY());
+        for (engine::Node* child : s->getChildren())
+            EXPECT_NE(child->picture().value_or("").rfind("PuzzleView_ghost_", 0), 0u);
+    }
+}
+
 TEST(Puzzle, APieceSnapsDuringTheMoveAndAMissSendsEveryPieceHome) {
     GameHarness g;
     auto* s = Enter(g);

@@ -1,7 +1,7 @@
 // What a treatment shows as it is played, read from the drawn frame: treated pimples leave no
 // dot on the clean skin; a fill, fade or transfer stroke changes the picture only along the
 // tool's path, while the overlay's opacity counts its moves, and at the step's end the final
-// value holds for the whole overlay.
+// value holds for the whole overlay; the brush's edge stays soft however often it passes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "engine/render_pixman.h"
+#include "engine/render_texture.h"
+#include "engine/texture.h"
 #include "game/harness.h"
 #include "scenes/spa/Girl_BackSpa.h"
 #include "scenes/spa/Girl_HandSpa.h"
 #include "scenes/spa/HealingMark.h"
+#include "scenes/spa/StrokeOverlay.h"
 #include "spa/spa_play.h"
 
 namespace {
@@ -219,6 +222,80 @@ const StrokeCase kStrokes[] = {
      0},
 };
 INSTANTIATE_TEST_SUITE_P(HandSpa, StrokeLook, ::testing::ValuesIn(kStrokes),
+                         [](const auto& row) { return std::string(row.param.what); });
+
+}  // namespace
+
+namespace {
+
+struct EdgeCase {
+    const char* what;
+    bool on;      // brushed on over nothing, or taken away from a full overlay
+    int density;  // pixels a point of the picture and of the frame (a tablet shows the 2x pack)
+};
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BrushEdge : public ::testing::TestWithParam<EdgeCase> {};
+
+// A hair wash passes the same place hundreds of times. However often the brush goes over it,
+// the stroke's edge eases from full to nothing over several points, with no step in it: not
+// hardened into a sharp rim by the repeats, nor stair-stepped by the mask's coarser grid, and
+// as smooth at twice the pixels.
+TEST_P(BrushEdge, StaysSoftHoweverOftenTheBrushPasses) {
+    const EdgeCase& c = GetParam();
+    GameHarness g;
+    constexpr int kPw = 200, kPh = 120;  // points
+    const int d = c.density;
+    // White on its right half, clear on its left: the stroke shows the picture as it is.
+    std::vector<uint32_t> white(size_t(kPw * d) * size_t(kPh * d), 0);
+    for (size_t i = 0; i < white.size(); ++i)
+        if (int(i % size_t(kPw * d)) >= kPw / 2 * d) white[i] = 0xffffffffu;
+    auto picture = engine::Texture::fromPixels("white", kPw, kPh, std::move(white), d);
+    StrokeOverlay* overlay = StrokeOverlay::create("");
+    ASSERT_NE(overlay, nullptr);
+    engine::RefPtr<StrokeOverlay> keep(overlay);
+    overlay->setTexture(picture);
+    overlay->setPosition(kPw / 2.f, kPh / 2.f);  // its points are its parent's
+    overlay->setOpacity(c.on ? 0 : 255);
+    const OverlayBrush brush{60, 60, {0, 0}};
+    for (int i = 0; i < 300; ++i)
+        overlay->stroke({30.f + float(i % 2) * 3, 60}, {170.f - float(i % 3), 60}, brush, c.on);
+
+    engine::RefPtr<engine::RenderTexture> frame(engine::RenderTexture::create(kPw, kPh, d));
+    ASSERT_NE(frame.get(), nullptr);
+    frame->visit(overlay);
+    // A column through the stroke's middle, from its centre line (y 60) down past its rim
+    // (y 30), pixel by pixel: how much of the overlay shows.
+    const std::vector<uint32_t>& px = frame->pixels();
+    auto row = [&](int y) { return size_t(kPh * d - 1 - y) * size_t(kPw * d); };
+    EXPECT_EQ(px[row(60 * d) + size_t(50 * d)], 0u) << "the clear half shows";
+    const int x = 150 * d;
+    std::vector<int> shown;
+    for (int y = 60 * d; y >= 20 * d; --y) {
+        unsigned a = px[row(y) + size_t(x)] >> 24;
+        shown.push_back(c.on ? int(a) : 255 - int(a));
+    }
+    EXPECT_EQ(shown.front(), 255) << "the stroke does not show along its middle";
+    EXPECT_EQ(shown.back(), 0) << "the stroke shows past its brush";
+    int ramp = 0, steepest = 0;
+    for (size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_LE(shown[i], shown[i - 1]) << "the edge is not one ramp, at pixel " << i;
+        steepest = std::max(steepest, shown[i - 1] - shown[i]);
+        ramp += shown[i] > 0 && shown[i] < 255;
+    }
+    EXPECT_GE(ramp, 8 * d) << "the edge is hard";
+    EXPECT_LE(steepest, 40 / d) << "the edge has a step in it";
+}
+
+const EdgeCase kEdges[] = {
+    {"BrushedOn", true, 1},
+    {"TakenAway", false, 1},
+    {"BrushedOnDense", true, 2},
+    {"TakenAwayDense", false, 2},
+};
+INSTANTIATE_TEST_SUITE_P(StrokeOverlay, BrushEdge, ::testing::ValuesIn(kEdges),
                          [](const auto& row) { return std::string(row.param.what); });
 
 }  // namespace
