@@ -17,7 +17,6 @@ constexpr int kBrushZ = -1;
 constexpr const char* kCheckpointPicture = "fire_Duskfell.png";
 constexpr float kCheckpointScale = 2;
 constexpr int kCheckpointZ = 20;
-constexpr float kHandStroke = 0.5f;
 constexpr engine::Color4B kTransparent{0, 0, 0, 0};
 
 }  // namespace
@@ -88,23 +87,6 @@ int FaceSpaScene::paintCheckpoints(const engine::Node* probe) {
 void FaceSpaScene::resetCheckpoints() {
     for (engine::Sprite* c : checkpoints_) c->setTag(kPending);
     paintedCount_ = 0;
-}
-
-void FaceSpaScene::pointHand(engine::Vec2 far, engine::Vec2 near) {
-    if (!hintHand_) return;
-    hintHand_->stopAllActions();
-    hintHand_->runAction(engine::act::repeatForever(
-        engine::act::sequence(engine::act::moveTo(kHandStroke, toWindow(far)), engine::act::show(),
-                              engine::act::moveTo(kHandStroke, toWindow(near)))));
-}
-
-void FaceSpaScene::pointHandFromNear(engine::Vec2 far, engine::Vec2 near) {
-    if (!hintHand_) return;
-    hintHand_->stopAllActions();
-    place(hintHand_, near);
-    hintHand_->runAction(engine::act::repeatForever(engine::act::sequence(
-        engine::act::show(), engine::act::moveTo(kHandStroke, toWindow(far)), engine::act::show(),
-        engine::act::moveTo(kHandStroke, toWindow(near)))));
 }
 
 bool FaceSpaScene::meets(const engine::Node* a, const engine::Node* b) {

@@ -1,7 +1,7 @@
 // What the girl's and the boy's face spas share on top of the spa frame: the face snapshot (a
 // render texture laid over the face and rubbed away by an eraser brush along the finger's
-// path, uncovering a mask or cream beneath), the invisible mask checkpoints that measure that
-// work instead of the erased pixels, and the hint hand's pointing motions.
+// path, uncovering a mask or cream beneath) and the invisible mask checkpoints that measure
+// that work instead of the erased pixels.
 #pragma once
 
 #include <initializer_list>
@@ -41,11 +41,6 @@ protected:
     // returns how many this call treated.
     int paintCheckpoints(const engine::Node* probe);
     void resetCheckpoints();
-
-    // Stops the hand and starts it going for ever: to `far`, show, to `near`.
-    void pointHand(engine::Vec2 far, engine::Vec2 near);
-    // The hand placed at `near`, then for ever: show, to `far`, show, to `near`.
-    void pointHandFromNear(engine::Vec2 far, engine::Vec2 near);
 
     static bool meets(const engine::Node* a, const engine::Node* b);
 

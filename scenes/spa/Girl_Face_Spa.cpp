@@ -19,8 +19,12 @@ using G = Girl_Face_Spa::Group;
 using engine::Vec2;
 
 // [SECTION] tables
-// Only the tool pattern and count of the frame's layout serve here: this scene has its own
-// panel, sets and hand.
+// Only the tool pattern and count of the frame's layout serve here. The scene keeps a panel of
+// its own: two columns of slots (the left one mirrored) that slide in before their tools, which
+// then rest above them; a set leaves with its slots; and its hand points from either side of a
+// tool or a target, turning between steps. The frame's one column of rest places cannot say
+// that. Picking, dragging, the looping sound, a step's end and the hand's motions are the
+// frame's.
 constexpr SpaFrameLayout kFrame = {
     .toolPattern = "Girl_Face_Spa_Panel_Tool_%d_Duskfell.png",
     .toolCount = 13,
@@ -211,6 +215,8 @@ engine::Sprite* AddTo(engine::Node* parent, const std::string& picture, Vec2 at,
 // [SECTION] building
 Girl_Face_Spa::Girl_Face_Spa() : FaceSpaScene(3, kFrame) {}
 
+// The frame's build without its bottom strip, and with this scene's two hit sprites after the
+// hand in their own order (the mask hit sprite is the picture the frame's hit marker shows).
 void Girl_Face_Spa::buildContent() {
     currentStep_ = 1;
     activeTool_ = kActiveNone;
@@ -228,10 +234,6 @@ void Girl_Face_Spa::buildContent() {
         if (s) s->setVisible(false);
     addSnapshot();
     addCheckpoints(kMaskCheckpoints);
-}
-
-void Girl_Face_Spa::finishBuild() {
-    Tool_entry_Effect(1);
 }
 
 void Girl_Face_Spa::Create_Char(int) {
@@ -736,22 +738,10 @@ void Girl_Face_Spa::complete(int k) {
         popup_->runAction(engine::act::sequence(engine::act::delay(kPopupShrinkAfter),
                                                 engine::act::scaleTo(kPopupShrink, 0)));
         after(row.callbackDelay, [this] {
-            activeTool_ = kActiveBlocked;
-            stopLoop();
-            celebrationPoint_ = {512, 384};
-            RequestCelebration<SpaScene>(this, &SpaScene::Particle);
+            endStep();
             stepCallback(5);
         });
         return;
-    }
-    engine::Sprite* t = tool(k);
-    if (t && row.returnTime > 0) {
-        Vec2 home = toWindow(restPosition(k));
-        if (row.returnWait > 0)
-            t->runAction(engine::act::sequence(engine::act::delay(row.returnWait),
-                                               engine::act::moveTo(row.returnTime, home)));
-        else
-            t->runAction(engine::act::moveTo(row.returnTime, home));
     }
     auto reveal = [](engine::Sprite* s) {
         if (s)
@@ -782,7 +772,10 @@ void Girl_Face_Spa::complete(int k) {
         default:
             break;
     }
-    completeStep(k, {-1, 0, 0, row.callbackDelay}, [this, k] { stepCallback(k); });
+    // The tool goes back above its own slot, not to one of the frame's rest slots.
+    SpaReturn back{-1, row.returnWait, row.returnTime, row.callbackDelay};
+    if (row.returnTime > 0) back.to = restPosition(k);
+    completeStep(k, back, [this, k] { stepCallback(k); });
 }
 
 void Girl_Face_Spa::stepCallback(int k) {

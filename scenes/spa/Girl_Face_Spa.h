@@ -34,9 +34,9 @@ public:
     Girl_Face_Spa();
     void Create_Char(int) override;
     // The panel picture, the thirteen slots and tools, all parked off-screen (argument ignored).
-    void Create_tool_Panel(int);
+    void Create_tool_Panel(int) override;
     // 1: tools 1 to 7 come in; 2: they leave and tools 8 to 13 come in; else nothing.
-    void Tool_entry_Effect(int n);
+    void Tool_entry_Effect(int n) override;
     // Captures the face into the snapshot and shows the mask of the picked mask tool beneath.
     void setMask();
 
@@ -66,7 +66,6 @@ public:
 
 protected:
     void buildContent() override;
-    void finishBuild() override;
     void prepareTool(int k, engine::Vec2 p) override;
     void dragTool(int k, engine::Vec2 p) override;
 

@@ -65,7 +65,7 @@ static_assert(std::size(kTools) == Girl_HairSpa::kToolCount);
 
 constexpr float kShowerFrameTime = 0.25f;
 constexpr int kShowerFrames = 4;
-constexpr float kHandNear = 100, kHandFar = 130, kHandStroke = 0.5f;
+constexpr float kHandNear = 100, kHandFar = 130;
 constexpr float kTolaPush = 10, kTolaPushTime = 0.2f, kTolaOutBelow = 384, kTolaFade = 0.2f;
 constexpr int kTolaIn = 255, kTolaOut = 254;
 constexpr float kHomeTime = 1;
@@ -137,12 +137,8 @@ StrokeOverlay* Girl_HairSpa::overlay(Overlay o) const {
 }
 
 void Girl_HairSpa::pointFromAbove(Vec2 at) {
-    if (!hintHand_) return;
     stopHand();
-    namespace act = engine::act;
-    hintHand_->runAction(act::repeatForever(
-        act::sequence(act::moveTo(kHandStroke, toWindow(at + Vec2{0, kHandFar})), act::show(),
-                      act::moveTo(kHandStroke, toWindow(at + Vec2{0, kHandNear})))));
+    pointHand(at + Vec2{0, kHandFar}, at + Vec2{0, kHandNear});
 }
 
 void Girl_HairSpa::pointAtTool(int k) {

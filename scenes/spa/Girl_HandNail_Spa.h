@@ -38,7 +38,7 @@ public:
     void Create_Char(int) override;
     // 1: set 1 rises with the tray; 2 and 3: the tray drops with the set in use and comes back
     // with the next; anything else does nothing.
-    void Tool_entry_Effect(int n);
+    void Tool_entry_Effect(int n) override;
 
     bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
 

@@ -20,9 +20,9 @@ public:
     // Dirt, glass dust, plants, working pictures, clothes, basket copies and webs.
     void Create_world(int);
     // The tool bar picture and the five tools, waiting above the top edge.
-    void Create_tool_Panel(int);
+    void Create_tool_Panel(int) override;
     // The bar and its tools slide in from the top, or back out above it (argument ignored).
-    void Tool_entry_Effect(int);
+    void Tool_entry_Effect(int) override;
     void Tool_Exit_Effect(int);
 
     bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;

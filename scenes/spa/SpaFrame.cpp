@@ -201,34 +201,35 @@ void SpaScene::stopHand() {
     hintHand_->setVisible(false);
 }
 
-namespace {
-
-std::unique_ptr<engine::RepeatForever> PointingMotion(engine::Vec2 far, engine::Vec2 near) {
-    return engine::act::repeatForever(
-        engine::act::sequence(engine::act::moveTo(kHandStroke, far), engine::act::show(),
-                              engine::act::moveTo(kHandStroke, near)));
+void SpaScene::pointHand(engine::Vec2 far, engine::Vec2 near) {
+    if (!hintHand_) return;
+    hintHand_->stopAllActions();
+    hintHand_->runAction(engine::act::repeatForever(
+        engine::act::sequence(engine::act::moveTo(kHandStroke, toWindow(far)), engine::act::show(),
+                              engine::act::moveTo(kHandStroke, toWindow(near)))));
 }
 
-}  // namespace
+void SpaScene::pointHandFromNear(engine::Vec2 far, engine::Vec2 near) {
+    if (!hintHand_) return;
+    hintHand_->stopAllActions();
+    place(hintHand_, near);
+    hintHand_->runAction(engine::act::repeatForever(engine::act::sequence(
+        engine::act::show(), engine::act::moveTo(kHandStroke, toWindow(far)), engine::act::show(),
+        engine::act::moveTo(kHandStroke, toWindow(near)))));
+}
 
 void SpaScene::pointHandAtTool(int k, float raise) {
     if (engine::Sprite* t = tool(k)) pointHandBeside(designPosition(t), raise);
 }
 
 void SpaScene::pointHandBeside(engine::Vec2 toolAt, float raise) {
-    if (!hintHand_) return;
     engine::Vec2 at = toolAt + engine::Vec2{0, raise};
-    hintHand_->stopAllActions();
-    hintHand_->runAction(
-        PointingMotion(toWindow(at + engine::Vec2{layout_.handSide * kHandFar, 0}),
-                       toWindow(at + engine::Vec2{layout_.handSide * kHandNear, 0})));
+    pointHand(at + engine::Vec2{layout_.handSide * kHandFar, 0},
+              at + engine::Vec2{layout_.handSide * kHandNear, 0});
 }
 
 void SpaScene::pointHandAt(engine::Vec2 design) {
-    if (!hintHand_) return;
-    hintHand_->stopAllActions();
-    hintHand_->runAction(PointingMotion(toWindow(design - engine::Vec2{kHandFar, 0}),
-                                        toWindow(design - engine::Vec2{kHandNear, 0})));
+    pointHand(design - engine::Vec2{kHandFar, 0}, design - engine::Vec2{kHandNear, 0});
 }
 
 void SpaScene::pulseMarker(engine::Node* marker) {
@@ -291,14 +292,18 @@ void SpaScene::after(float seconds, std::function<void()> fn) {
         engine::act::sequence(engine::act::delay(seconds), engine::act::callFunc(std::move(fn))));
 }
 
-void SpaScene::completeStep(int k, const SpaReturn& back, std::function<void()> callback) {
+void SpaScene::endStep() {
     activeTool_ = kActiveBlocked;
     stopLoop();
     celebrationPoint_ = {int(kCelebrationAt.x), int(kCelebrationAt.y)};
     RequestCelebration(this, &SpaScene::Particle);
+}
+
+void SpaScene::completeStep(int k, const SpaReturn& back, std::function<void()> callback) {
+    endStep();
     engine::Sprite* t = tool(k);
-    if (t && back.slot >= 0) {
-        engine::Vec2 home = toWindow(layout_.rest[size_t(back.slot)]);
+    if (t && (back.to || back.slot >= 0)) {
+        engine::Vec2 home = toWindow(back.to ? *back.to : layout_.rest[size_t(back.slot)]);
         if (back.wait > 0)
             t->runAction(engine::act::sequence(engine::act::delay(back.wait),
                                                engine::act::moveTo(back.duration, home)));

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ struct SpaReturn {
     float wait = 0.5f;           // before the tool starts back
     float duration = 1.0f;       // of the move back, without easing
     float callbackDelay = 1.0f;  // from completion to the step callback
+    // Where the tool goes back to instead of a rest slot (design point), for a scene with
+    // places of its own.
+    std::optional<engine::Vec2> to = std::nullopt;
 };
 
 // [SECTION] SpaScene
@@ -85,10 +89,10 @@ public:
     // Builds the character, its targets, hint markers and overlays (argument ignored).
     virtual void Create_Char(int) = 0;
     // Builds the tool panel picture and every tool, parked off-screen (argument ignored).
-    void Create_tool_Panel(int);
+    virtual void Create_tool_Panel(int);
     // 1: set 1 enters; 2: set 1 leaves, set 2 enters; 3: set 2 leaves, set 3 (if any)
     // enters; anything else does nothing.
-    void Tool_entry_Effect(int n);
+    virtual void Tool_entry_Effect(int n);
 
     void Particle(float);
     void ComleteView(float);
@@ -148,7 +152,12 @@ protected:
     bool hits(const engine::Node* n) const;
 
     void stopHand();
-    // The hand's pointing motion beside tool k (on the layout's side), or left of a point.
+    // The hand's two motions, each stopping what it did before (design points): pointing, for
+    // ever to `far`, show, to `near`; and pointing at a target from beside it, placed at `near`,
+    // then for ever show, to `far`, show, to `near`.
+    void pointHand(engine::Vec2 far, engine::Vec2 near);
+    void pointHandFromNear(engine::Vec2 far, engine::Vec2 near);
+    // The pointing motion beside tool k (on the layout's side), or left of a point.
     void pointHandAtTool(int k, float raise = 0);
     // The same motion beside a tool standing at design point `toolAt`.
     void pointHandBeside(engine::Vec2 toolAt, float raise = 0);
@@ -179,9 +188,11 @@ protected:
     static bool fadeMove(engine::Node* overlay, int threshold);
     static bool transferMove(engine::Node* source, engine::Node* water);
 
-    // Completes the step of tool k: nothing responds, the loop stops, one celebration is
-    // asked for, the tool goes back and the callback runs after its delay.
+    // Completes the step of tool k: endStep(), the tool goes back and the callback runs after
+    // its delay.
     void completeStep(int k, const SpaReturn& back, std::function<void()> callback);
+    // What every step's end does: nothing responds, the loop stops, one celebration is asked for.
+    void endStep();
     // The last callback's common end: the hand hides, the settings panel unfolds if folded and
     // the completion view runs.
     void finishActivity();
